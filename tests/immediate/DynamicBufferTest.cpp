@@ -1,5 +1,6 @@
 #include "DiagnosticFixture.h"
 #include "support/TestAllocator.h"
+#include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 #include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
@@ -163,6 +164,24 @@ TEST_F(DynamicBuffers, ABufferThatChangesItsDeviceWritesIntoItsNewStorage) {
     buffer.SetVertexFormat(context, AcquireFormat(other, EVertexFormat::Position), sizeof(Point), 1, false);
     EXPECT_EQ(MappedStream(other->BoundVertexBuffer(0)).Vertex(1)[0], 2);
     other->SetVertexBuffers(1, nullptr, nullptr);
+}
+
+// A buffer of a stream per field binds the streams of its new storage, also for a format bound before.
+TEST_F(DynamicBuffers, ABufferOfSeveralStreamsThatChangesItsDeviceBindsItsNewStreams) {
+    DynamicBuffer buffer(mDevice, 120, 0, /*multiStream=*/true, false);
+    const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::Position | EVertexFormat::Normal);
+    buffer.SetVertexFormat(*mContext, format, 0, 1, false);
+    const AutoPtr<AVirtualDevice> other = CreateDiagDevice();
+    buffer.VirtualDevice(other);
+    ADrawContext context(other);
+    buffer.SetVertexFormat(context, format, 0, 1, false);
+    for (int stream = 0; stream < 2; ++stream) {
+        const AVertexBuffer* bound = other->BoundVertexBuffer(stream);
+        ASSERT_NE(bound, nullptr) << stream;
+        EXPECT_EQ(bound->DeviceBuffer()->VirtualDevice(), other) << stream;
+    }
+    other->SetVertexBuffers(1, nullptr, nullptr);
+    mDevice->SetVertexBuffers(1, nullptr, nullptr);
 }
 
 // The index room is counted in the device's index width, and a remainder of bytes counts as indices too.
