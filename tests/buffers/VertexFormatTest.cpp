@@ -60,6 +60,10 @@ TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {
     EXPECT_EQ(format->FormatBits(), Bits::Position | Bits::TexCoord0);
     EXPECT_EQ(format->FormatBits(true), Bits::Position | Bits::Normal | Bits::TexCoord0);
     EXPECT_FALSE(format->UsesDefaultFieldTypes());
+    const auto odd = FormatOf({{Normal, Half4}});
+    EXPECT_EQ(odd->FormatBits(true), Bits::Normal) << "a format of no standard field has its other bits";
+    odd->AddField({Tangent, Half4});
+    EXPECT_EQ(odd->FormatBits(true), Bits::Normal | Bits::Tangent);
     EXPECT_FALSE(format->Contains(PointSize) || format->Contains(Named));
     EXPECT_EQ(format->IndexOf(VYR_NAME(L"UVSet")), 2);
     EXPECT_EQ(FormatOf({{VYR_NAME(L"tint"), Float4}, {Position, Float3}})->IndexOf(VYR_NAME(L"tint")), 0);
