@@ -291,6 +291,15 @@ TEST_F(BufferTest, AnAddressFromTheHostServesMapsUntilTheLastEnds) {
     EXPECT_EQ(Contents(buffer), kIndices);
 }
 
+TEST_F(BufferTest, TheObsoleteDeviceSetUpOnlyWarns) {
+    const auto indices = MakeIndices(kIndices, System);
+    indices->InitializeDeviceBufferImp(mDevice, 8, EElementFormat::Index32, false, kIndices.data(), {}, {});
+    const auto vertices = MakeVertices(Ramp<float>(6), System);
+    static_cast<VertexBuffer&>(*vertices).InitializeDeviceBufferImp(mDevice, nullptr, 2, nullptr, {}, {});
+    EXPECT_THAT(Messages(), ElementsAre("Not used anymore.", "Not used anymore."));
+    EXPECT_FALSE(indices->IsHwBuffer() || vertices->IsHwBuffer());
+}
+
 // An update of a buffer that lives on disk goes into its page, and leaves no copy in memory.
 TEST_F(BufferTest, AnUpdateOnDiskLeavesNoCopyInMemory) {
     const auto buffer = MakeIndices(kIndices, Disk);
