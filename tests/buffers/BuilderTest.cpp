@@ -92,6 +92,14 @@ TEST_F(IndexBuilder, TurnsStripsIntoLists) {
     EXPECT_THAT(listOf(EPrimitiveType::TriangleStrip), ElementsAre(10, 11, 12, 13, 12, 11, 12, 13, 14));
     EXPECT_THAT(listOf(EPrimitiveType::LineStrip), ElementsAre(10, 11, 11, 12, 12, 13, 13, 14));
     EXPECT_THAT(listOf(EPrimitiveType::TriangleList), ElementsAre(10, 11, 12, 13, 14));
+    // The list ends where the strip does, and the room after it stays as it was.
+    for (const EPrimitiveType strip : {EPrimitiveType::TriangleStrip, EPrimitiveType::LineStrip}) {
+        IndexBufferBuilder builder(0);
+        builder.AddIndices(source, 6, strip);
+        const int count = builder.Count();
+        EXPECT_TRUE(builder.SetCount(count + 1));
+        EXPECT_EQ(builder.GetAt(count), 0);
+    }
     source->ElementCount(1);
     EXPECT_THAT(listOf(EPrimitiveType::TriangleStrip), ElementsAre());
 }
