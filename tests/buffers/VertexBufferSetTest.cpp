@@ -357,6 +357,10 @@ TEST_F(BufferSet, TagsStayWithTheirMembers) {
     EXPECT_EQ(MappedStream(mSet, 1, EAccessFlags::Write, 1, 2).Data()[0], 5);
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(5, 2, 0)"));
     EXPECT_EQ(extra->StartOffset(0), 0);
+    // Once the set is not single any more, those offsets no longer count.
+    mSet->IsSingleBufferMultiStream(false);
+    EXPECT_EQ(MappedStream(mSet, 1, EAccessFlags::Write, 1, 2).Data()[0], 1);
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(1, 2, 0)"));
 }
 
 TEST_F(BufferSet, TheCacheAnswersAWholeSetOrNothing) {
