@@ -21,6 +21,7 @@ TEST_F(BufferTest, IsCreatedWhereItIsAskedToBeAndConvertsItsIndices) {
         const auto narrow = MakeIndices({1, 70000, 3}, asked, EElementFormat::Index16);
         EXPECT_EQ(narrow->BufferState(), placed);
         EXPECT_TRUE(HasAny(narrow->State(), EResourceState::Valid));
+        EXPECT_EQ(narrow->SizeInMemory(EMemoryScope::Device) == 0, placed != Device);
         EXPECT_EQ(SystemBytes(), placed == System ? 6 : 0);
         EXPECT_THAT(Contents(narrow), ElementsAre(1, 4464, 3));
 
