@@ -342,18 +342,18 @@ TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
 using VertexFields = BufferTest;
 
 TEST_F(VertexFields, AreCopiedByPositionOrByUsage) {
-    const auto small = MakeVertices({1, 2, 3, 4, 5}, EBufferState::System,
+    const auto small = MakeVertices({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, EBufferState::System,
                                     new VertexFormat(Bits::Position | Bits::TexCoord0));
     VertexBufferBuilder wide(0, new VertexFormat(Bits::Position | Bits::Normal | Bits::TexCoord0));
     EXPECT_EQ(wide.AddVertexBuffer(small), -1);
-    EXPECT_EQ(wide.AppendVertexBuffer(small), 0);
+    EXPECT_EQ(wide.AppendVertexBuffer(small), 1);
     const AutoPtr<AVertexBuffer> large = wide.ToVertexBuffer(mDevice);
-    EXPECT_THAT(Contents(large), ElementsAre(1, 2, 3, 0, 0, 0, 4, 5));
+    EXPECT_THAT(Contents(large), ElementsAre(1, 2, 3, 0, 0, 0, 4, 5, 6, 7, 8, 0, 0, 0, 9, 10));
 
     VertexBufferBuilder narrow(0, new VertexFormat(Bits::Position));
     EXPECT_EQ(narrow.AppendVertexBuffer(large), -1);
-    EXPECT_EQ(narrow.AddVertexBuffer(large), 0);
-    EXPECT_EQ(narrow.Position(), Float3(1, 2, 3));
+    EXPECT_EQ(narrow.AddVertexBuffer(large), 1);
+    EXPECT_EQ(narrow.Position(), Float3(6, 7, 8));
     EXPECT_EQ(narrow.Normal(), Float3(-1));
 }
 
