@@ -62,7 +62,7 @@ TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {
     EXPECT_FALSE(format->UsesDefaultFieldTypes());
     const auto odd = FormatOf({{Normal, Half4}});
     EXPECT_EQ(odd->FormatBits(true), Bits::Normal) << "a format of no standard field has its other bits";
-    odd->AddField({Tangent, Half4});
+    EXPECT_EQ(odd->AddField({Tangent, Half4}), 1);
     EXPECT_EQ(odd->FormatBits(true), Bits::Normal | Bits::Tangent);
     EXPECT_FALSE(format->Contains(PointSize) || format->Contains(Named));
     EXPECT_EQ(format->IndexOf(VYR_NAME(L"UVSet")), 2);
