@@ -69,6 +69,12 @@ TEST_F(IndexBuilder, GrowsAndShrinks) {
     one.AddIndex(7);
     EXPECT_TRUE(one.SetCapacity(10));
     EXPECT_THAT(IndicesOf(one), ElementsAre(7)) << "a single index moves with the storage";
+    // An assignment leaves nothing of the indices that were there, not even past the count.
+    IndexBufferBuilder assigned;
+    assigned.AddTriangle(1, 2, 3);
+    assigned = one;
+    EXPECT_TRUE(assigned.SetCount(2));
+    EXPECT_THAT(IndicesOf(assigned), ElementsAre(7, 0));
     EXPECT_TRUE(one.SetCapacity(0));
     EXPECT_EQ(one.Indices(), nullptr) << "no room keeps no storage";
     EXPECT_TRUE(one.SetCapacity(10));
