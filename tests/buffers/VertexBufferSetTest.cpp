@@ -363,6 +363,22 @@ TEST_F(BufferSet, TagsStayWithTheirMembers) {
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(1, 2, 0)"));
 }
 
+// A set given another by assignment takes its name, state, owner and host pointer as well as its members.
+TEST_F(BufferSet, AnAssignedSetTakesTheOthersNameStateOwnerAndHostPointer) {
+    const AutoPtr<VertexBufferSet> other = mSet->Clone();
+    AVirtualDevice* elsewhere = CreateDiagDevice();
+    int host = 0;
+    mSet->Name(VYR_NAME(L"named"));
+    mSet->Owner(BufferCache::Of(elsewhere));
+    mSet->Client(&host);
+    mSet->IBuffer::BufferState(EBufferState::Evicted);
+    *other = *mSet;
+    EXPECT_EQ(other->Name(), VYR_NAME(L"named"));
+    EXPECT_EQ(other->Owner(), BufferCache::Of(elsewhere));
+    EXPECT_EQ(other->Client(), &host);
+    EXPECT_EQ(other->IBuffer::BufferState(), mSet->IBuffer::BufferState());
+}
+
 TEST_F(BufferSet, TheCacheAnswersAWholeSetOrNothing) {
     AVertexBuffer* members[] = {(*mSet)[0], (*mSet)[1]};
     {
