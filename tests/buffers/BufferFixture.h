@@ -43,13 +43,14 @@ public:
     }
 
     void Seek(int offset) override { mPosition = offset; }
-    void Close() override {}
+    void Close() override { closes(); }
     int Size() const override { return int(bytes.size()); }
 
     std::vector<char> bytes;
     int capacity = 1 << 30;
     /// Asked at each transfer; one that fails moves half of its bytes.
     std::function<bool()> fails = [] { return false; };
+    std::function<void()> closes = [] {};
 
 private:
     int mPosition = 0;

@@ -20,13 +20,21 @@ TEST_F(BufferTest, IsCreatedWhereItIsAskedToBeAndConvertsItsIndices) {
     for (const auto& [asked, placed] : cases) {
         const auto narrow = MakeIndices({1, 70000, 3}, asked, EElementFormat::Index16);
         EXPECT_EQ(narrow->BufferState(), placed);
+        EXPECT_TRUE(HasAny(narrow->State(), EResourceState::Valid));
+        EXPECT_EQ(narrow->SizeInMemory(EMemoryScope::Device) == 0, placed != Device);
         EXPECT_EQ(SystemBytes(), placed == System ? 6 : 0);
         EXPECT_THAT(Contents(narrow), ElementsAre(1, 4464, 3));
 
         // The data end before the capacity does.
         const auto padded = MakeVertices({1, 2}, asked, nullptr, 4);
         EXPECT_EQ(padded->BufferState(), placed);
+        EXPECT_TRUE(HasAny(padded->State(), EResourceState::Valid));
         EXPECT_THAT(Contents(padded), ElementsAre(1, 2, 0, 0));
+
+        // Without data they hold zeros.
+        const AutoPtr<AIndexBuffer> zeros =
+            Cache().Acquire(3, EElementFormat::Index32, false, nullptr, {}, {}, asked);
+        EXPECT_THAT(Contents(zeros), ElementsAre(0, 0, 0));
     }
 
     const std::uint16_t shorts[] = {65535, 2};
@@ -56,6 +64,23 @@ TEST_F(BufferTest, TakesItsDataFromAPageThatMayBeShort) {
         EXPECT_GT(buffer->BufferUpdateTimeStamp(), stamp) << "it counts as new data";
         stamp = buffer->BufferUpdateTimeStamp();
     }
+
+    // A page that holds the data exactly is the page that the buffer keeps current.
+    const AutoPtr<AIndexBuffer> exact = Cache().Acquire(2, EElementFormat::Index32, *page, {}, {}, Disk);
+    const std::uint32_t nine = 9;
+    EXPECT_TRUE(exact->Update(0, 1, &nine));
+    std::uint32_t paged[2] = {};
+    void* data = paged;
+    EXPECT_TRUE(DiskManager::BinaryPager(true)->LoadPage(page, &data));
+    EXPECT_THAT(paged, ElementsAre(9, 8));
+
+    // A page of a single byte is as short as a page can be.
+    const std::uint8_t seven = 7;
+    const AutoPtr<PageHandle> byte = DiskManager::BinaryPager(true)->CreatePageHandle(&seven, 1);
+    EXPECT_THAT(
+        Contents(AutoPtr<AIndexBuffer>(Cache().Acquire(1, EElementFormat::Index16, *byte, {}, {}, Disk))),
+        ElementsAre(7));
+
     const AutoPtr<AIndexBuffer> bad =
         Cache().Acquire(2, EElementFormat::Index32, *page, {}, {}, DeviceAndSystem);
     EXPECT_THAT(Messages(), ElementsAre("Invalid buffer state."));
@@ -220,7 +245,8 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     EXPECT_FALSE(buffer->Update(7, 2, kIndices.data()));
     EXPECT_FALSE(buffer->Update(2, -1, kIndices.data()));
     EXPECT_TRUE(MappedIndices(buffer, EAccessFlags::Write, 5, 3));
-    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(5, 3, 0)"));
+    EXPECT_TRUE(MappedIndices(buffer, EAccessFlags::Write, 0, 2));
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(5, 3, 0)", "Buffer.Update(0, 2, 0)"));
     EXPECT_TRUE(MappedIndices(buffer, EAccessFlags::Write));
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(0, 8, 0)"))
         << "a mapping of it all commits it all";
@@ -243,6 +269,36 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     widened->ElementFormat(EElementFormat::Index32);
     EXPECT_EQ(widened->ElementCount(), 8);
     EXPECT_EQ(Contents(widened).size(), 4u);
+    // Only the indices that its bytes hold can be written or mapped.
+    const std::uint32_t nine = 9;
+    EXPECT_FALSE(widened->Update(4, 1, &nine));
+    EXPECT_EQ(MappedIndices(widened, EAccessFlags::Read, 4, 1).Data(), nullptr);
+    EXPECT_TRUE(widened->Update(3, 1, &nine));
+}
+
+// An address that the host gives serves the maps until the last of them ends.
+TEST_F(BufferTest, AnAddressFromTheHostServesMapsUntilTheLastEnds) {
+    const auto buffer = MakeIndices(kIndices, Device);
+    std::vector<std::uint32_t> given = Ramp<std::uint32_t>(8, 100);
+    buffer->MappedBuffer(given.data());
+    MappedIndices first(buffer, EAccessFlags::Read, 2, 1);
+    MappedIndices second(buffer, EAccessFlags::Read, 3, 1);
+    EXPECT_EQ(first.Data(), &given[2]);
+    EXPECT_EQ(second.Data(), &given[3]);
+    first.UnMap();
+    EXPECT_EQ(buffer->MappedBuffer(), given.data());
+    second.UnMap();
+    EXPECT_EQ(buffer->MappedBuffer(), nullptr);
+    EXPECT_EQ(Contents(buffer), kIndices);
+}
+
+TEST_F(BufferTest, TheObsoleteDeviceSetUpOnlyWarns) {
+    const auto indices = MakeIndices(kIndices, System);
+    indices->InitializeDeviceBufferImp(mDevice, 8, EElementFormat::Index32, false, kIndices.data(), {}, {});
+    const auto vertices = MakeVertices(Ramp<float>(6), System);
+    static_cast<VertexBuffer&>(*vertices).InitializeDeviceBufferImp(mDevice, nullptr, 2, nullptr, {}, {});
+    EXPECT_THAT(Messages(), ElementsAre("Not used anymore.", "Not used anymore."));
+    EXPECT_FALSE(indices->IsHwBuffer() || vertices->IsHwBuffer());
 }
 
 // An update of a buffer that lives on disk goes into its page, and leaves no copy in memory.
@@ -517,6 +573,16 @@ TEST_F(BufferTest, ADeviceBufferMadeLateTakesTheDataOfTheCopyLeft) {
                 EXPECT_EQ(std::bit_cast<float>(late->indices[7]), 17);
             }
         }
+
+        // One that has no object even with its data leaves the buffer where it was.
+        struct NeverMade : LateDeviceBuffer {
+            void* DeviceObject() override { return nullptr; }
+        };
+        const auto stays = MakeIndices(kIndices, from);
+        stays->DeviceBuffer(new NeverMade);
+        EXPECT_FALSE(from == System ? stays->RealizeToHWMemory(false) : stays->PageToHWMemory());
+        EXPECT_EQ(stays->BufferState(), from);
+        EXPECT_EQ(Contents(stays), kIndices);
     }
 }
 
@@ -625,6 +691,7 @@ TEST_F(BufferTest, MovesToAnotherDeviceAndItsCache) {
     const auto resident = MakeIndices(kIndices, Device);
     const AutoPtr<AIndexBuffer> homeless =
         BufferCache::Of(nullptr)->Acquire(8, EElementFormat::Index32, false, kIndices.data(), {}, {}, System);
+    EXPECT_EQ(homeless->ToDeviceBuffer(nullptr), nullptr);
     for (AIndexBuffer* buffer : {resident.Get(), homeless.Get()}) {
         EXPECT_EQ(buffer->ToDeviceBuffer(other), buffer);
         EXPECT_EQ(buffer->BufferState(), Device);

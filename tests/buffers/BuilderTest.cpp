@@ -44,6 +44,9 @@ TEST_F(IndexBuilder, GrowsAndShrinks) {
     EXPECT_EQ(IndicesOf(builder), Ramp<int>(10));
     builder.SetIndices(1, 5, 2, ramp.data(), 100);
     EXPECT_THAT(IndicesOf(builder), ElementsAre(0, 105, 106));
+    EXPECT_TRUE(builder.AddIndices(7, 1, ramp.data(), 1));
+    EXPECT_THAT(IndicesOf(builder), ElementsAre(0, 105, 106, 8));
+    builder.SetCount(3);
 
     IndexBufferBuilder copy = builder;
     copy.InsertIndexBufferBuilder(copy, 1);
@@ -66,6 +69,15 @@ TEST_F(IndexBuilder, GrowsAndShrinks) {
     one.AddIndex(7);
     EXPECT_TRUE(one.SetCapacity(10));
     EXPECT_THAT(IndicesOf(one), ElementsAre(7)) << "a single index moves with the storage";
+    // An assignment leaves nothing of the indices that were there, not even past the count.
+    IndexBufferBuilder assigned;
+    assigned.AddTriangle(1, 2, 3);
+    assigned = one;
+    EXPECT_TRUE(assigned.SetCount(2));
+    EXPECT_THAT(IndicesOf(assigned), ElementsAre(7, 0));
+    EXPECT_TRUE(one.SetCapacity(0));
+    EXPECT_EQ(one.Indices(), nullptr) << "no room keeps no storage";
+    EXPECT_TRUE(one.SetCapacity(10));
 
     TestAllocator allocator;
     allocator.Fail(true);
@@ -86,6 +98,14 @@ TEST_F(IndexBuilder, TurnsStripsIntoLists) {
     EXPECT_THAT(listOf(EPrimitiveType::TriangleStrip), ElementsAre(10, 11, 12, 13, 12, 11, 12, 13, 14));
     EXPECT_THAT(listOf(EPrimitiveType::LineStrip), ElementsAre(10, 11, 11, 12, 12, 13, 13, 14));
     EXPECT_THAT(listOf(EPrimitiveType::TriangleList), ElementsAre(10, 11, 12, 13, 14));
+    // The list ends where the strip does, and the room after it stays as it was.
+    for (const EPrimitiveType strip : {EPrimitiveType::TriangleStrip, EPrimitiveType::LineStrip}) {
+        IndexBufferBuilder builder(0);
+        builder.AddIndices(source, 6, strip);
+        const int count = builder.Count();
+        EXPECT_TRUE(builder.SetCount(count + 1));
+        EXPECT_EQ(builder.GetAt(count), 0);
+    }
     source->ElementCount(1);
     EXPECT_THAT(listOf(EPrimitiveType::TriangleStrip), ElementsAre());
 }
@@ -122,6 +142,12 @@ TEST_F(IndexBuilder, EditsABufferInPlace) {
     EXPECT_THAT(Contents(buffer), ElementsAre(1, 9, 3));
     EXPECT_TRUE(builder.AddIndex(70000));
     EXPECT_THAT(IndicesOf(builder), ElementsAre(70000));
+
+    // Editing nothing ends the edit there was, with no buffer to hand back.
+    builder.EditBuffer(buffer);
+    builder.EditBuffer(nullptr);
+    EXPECT_FALSE(builder.IsFixedCapacity());
+    EXPECT_EQ(builder.EndEdit(), nullptr);
 
     const MappedIndices reader(buffer);
     builder.EditBuffer(buffer);
@@ -188,6 +214,12 @@ TEST_P(VertexBuilder, KeepsItsVerticesThroughGrowthCopiesAndMerges) {
     VertexBufferBuilder copy = builder;
     builder.SetVertexCapacity(5);
     EXPECT_EQ(VerticesOf(builder), std::vector(expected.begin(), expected.begin() + 5));
+    VertexBufferBuilder front = other;
+    front.SetVertexCapacity(7);
+    front.InsertVertexBufferBuilder(builder, 0);
+    auto fronted = VerticesOf(builder);
+    fronted.insert(fronted.end(), more.begin(), more.end());
+    EXPECT_EQ(VerticesOf(front), fronted);
 
     copy.InsertVertexBufferBuilder(other, 3);
     copy.AppendVertexBufferBuilder(other);
@@ -316,18 +348,18 @@ TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
 using VertexFields = BufferTest;
 
 TEST_F(VertexFields, AreCopiedByPositionOrByUsage) {
-    const auto small = MakeVertices({1, 2, 3, 4, 5}, EBufferState::System,
+    const auto small = MakeVertices({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, EBufferState::System,
                                     new VertexFormat(Bits::Position | Bits::TexCoord0));
     VertexBufferBuilder wide(0, new VertexFormat(Bits::Position | Bits::Normal | Bits::TexCoord0));
     EXPECT_EQ(wide.AddVertexBuffer(small), -1);
-    EXPECT_EQ(wide.AppendVertexBuffer(small), 0);
+    EXPECT_EQ(wide.AppendVertexBuffer(small), 1);
     const AutoPtr<AVertexBuffer> large = wide.ToVertexBuffer(mDevice);
-    EXPECT_THAT(Contents(large), ElementsAre(1, 2, 3, 0, 0, 0, 4, 5));
+    EXPECT_THAT(Contents(large), ElementsAre(1, 2, 3, 0, 0, 0, 4, 5, 6, 7, 8, 0, 0, 0, 9, 10));
 
     VertexBufferBuilder narrow(0, new VertexFormat(Bits::Position));
     EXPECT_EQ(narrow.AppendVertexBuffer(large), -1);
-    EXPECT_EQ(narrow.AddVertexBuffer(large), 0);
-    EXPECT_EQ(narrow.Position(), Float3(1, 2, 3));
+    EXPECT_EQ(narrow.AddVertexBuffer(large), 1);
+    EXPECT_EQ(narrow.Position(), Float3(6, 7, 8));
     EXPECT_EQ(narrow.Normal(), Float3(-1));
 }
 
@@ -434,6 +466,7 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     EXPECT_EQ(ids.ObjectID(), 5);
     EXPECT_EQ(ids.DrawOrderZ(), 0.5f);
     ids.AddVertex({1, 1, 1}, {}, {}, {});
+    EXPECT_EQ(ids.Position(), vec3<float>(1, 1, 1));
     EXPECT_EQ(ids.ObjectID(), 0) << "the short form gives a new vertex object 0";
     EXPECT_EQ(ids.DrawOrderZ(), 1);
     ids.CurrentVertex(0);

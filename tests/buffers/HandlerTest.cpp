@@ -1,6 +1,8 @@
+#include "buffers/BufferFixture.h"
 #include "support/BlindImageHandler.h"
 #include "support/SystemFixture.h"
 #include "vyr/buffers/Pager.h"
+#include "vyr/objects/ClassFactory.h"
 #include "vyr/system/FileHandler.h"
 #include "vyr/system/ImageHandler.h"
 
@@ -70,6 +72,44 @@ TEST_F(FileHandlerTest, CreatesExclusivelyAndRemovesOnlyItsOwnFolders) {
     files.RemoveDirectory(foreign);
     EXPECT_FALSE(files.DirectoryExists(own));
     EXPECT_TRUE(files.DirectoryExists(foreign));
+}
+
+/// Pages to memory, and logs the temporary files that it is told of and the files that it opens.
+class TempFileLog : public IFileHandler {
+public:
+    static inline std::vector<std::string> log;
+
+    void Initialize() override {}
+    KString* FindFile(const KString&, EFileSearch) override { return nullptr; }
+    IBinaryIOHandler* OpenBinaryFile(const KString& name, bool) override {
+        log.push_back("open " + ToUtf8(name.View()));
+        return new FakeDisk;
+    }
+    void DeleteFile(const KString&) override {}
+    bool DirectoryExists(const KString&) override { return false; }
+    bool CreateDirectory(const KString&) override { return false; }
+    void RemoveDirectory(const KString&) override {}
+    KString* TempDirectory() override { return nullptr; }
+    bool CreateTempFileName(KString& name) override {
+        name = L"page.tmp";
+        return true;
+    }
+    void RegisterTempFile(const KString& name) override { log.push_back("temporary " + ToUtf8(name.View())); }
+    IClone* Clone() const override { return new TempFileLog; }
+};
+
+// A host's handler is told that the page file is temporary before it opens it, so that it can remove it.
+TEST(PagerOfAHostsFiles, AnnouncesItsPageFileAsTemporary) {
+    const LeakCheck leaks;
+    MessageLog messages;
+    ObjModel::Factory().AddObject(VYR_NAME(L"FileHandler"), static_cast<IClone*>(new TempFileLog));
+    ASSERT_TRUE(Sys::Initialize());
+    const std::unique_ptr<IFileHandler> made(Sys::FileHandler()); // The system only forgets it.
+    EXPECT_TRUE(AutoPtr<PageHandle>(DiskManager::BinaryPager(true)->CreatePageHandle("ab", 2))->IsValid());
+    EXPECT_THAT(TempFileLog::log, testing::ElementsAre("temporary page.tmp", "open page.tmp"));
+    Sys::Shutdown();
+    ObjModel::Factory().RemoveObject(VYR_NAME(L"FileHandler"));
+    messages.Take();
 }
 
 /// Knows a file "broken", which it cannot load, and "grey", whose one pixel is its average.

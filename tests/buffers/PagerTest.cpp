@@ -107,6 +107,17 @@ TEST_F(Pager, ReportsShortTransfersAndTakesTheBlockBack) {
     EXPECT_EQ(Store(8)->Offset(), 4);
 }
 
+// A page file that the pager lets go of is closed before it goes; the file it has is not let go of.
+TEST_F(Pager, ClosesAFileThatItLetsGoOf) {
+    FakeDisk& disk = FakeDisk::Install(mPager);
+    int closes = 0;
+    disk.closes = [&] { ++closes; };
+    mPager.CurrentPageFileEntry()->PageFileHandler(&disk);
+    EXPECT_EQ(closes, 0);
+    FakeDisk::Install(mPager);
+    EXPECT_EQ(closes, 1);
+}
+
 TEST_F(Pager, CopiesFromAStreamUnlessItEndsEarly) {
     const std::string text = std::string(5000, 'x') + std::string(5000, 'y');
     TextStream stream(text);

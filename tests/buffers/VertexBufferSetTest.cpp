@@ -1,12 +1,21 @@
 #include "buffers/BufferFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/buffers/MultiDrawParamBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/effects/parameters/Parameter.h"
+#include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/objects/math/Box.h"
 #include "vyr/objects/math/DevMatrix.h"
 
+#include <glm/ext.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cwctype>
 #include <functional>
+#include <map>
 
 namespace Vyr::Test {
 namespace {
@@ -311,10 +320,34 @@ TEST_F(BufferSet, TagsStayWithTheirMembers) {
     const auto extra = MakeVertices(Ramp<float>(8), EBufferState::System);
     mSet->Add(extra, VYR_NAME(L"extra"));
     const AutoPtr<VertexBufferSet> clone = mSet->Clone();
+    EXPECT_EQ(clone->VertexFormat(), mFormat);
     mSet->Remove((*mSet)[0]);
     EXPECT_EQ(mSet->IndexOf(VYR_NAME(L"extra")), 1);
     EXPECT_EQ(clone->Buffer(VYR_NAME(L"extra")), extra);
     EXPECT_EQ(clone->IndexOf(extra.Get()), 2);
+
+    // A tag is read and replaced by its index; an index outside the set reads nothing and changes nothing.
+    mSet->SetTag(0, VYR_NAME(L"first"));
+    mSet->SetTag(2, VYR_NAME(L"outside"));
+    EXPECT_EQ(mSet->Tag(0), VYR_NAME(L"first"));
+    EXPECT_EQ(mSet->Tag(1), VYR_NAME(L"extra"));
+    EXPECT_EQ(mSet->Tag(2), nullptr);
+    EXPECT_EQ(mSet->Tag(-1), nullptr);
+
+    // A member that finds no room leaves no tag behind to be taken by the next.
+    // Some count fills the lists, and then the tags grow but the members do not.
+    for (int filled = 0; filled < 6; ++filled) {
+        const AutoPtr<VertexBufferSet> grown = mSet->Clone();
+        for (int i = 0; i < filled; ++i) {
+            grown->Add(extra);
+        }
+        TestAllocator allocator;
+        allocator.FailAfter(1);
+        grown->Add(extra, VYR_NAME(L"lost"));
+        allocator.Fail(false);
+        grown->Add(extra, VYR_NAME(L"kept"));
+        EXPECT_EQ(grown->Tag(grown->StreamCount() - 1), VYR_NAME(L"kept")) << filled;
+    }
 
     // A single-buffer set keeps the offsets itself, and a range that it maps is the range that it commits.
     extra->RealizeToHWMemory(false);
@@ -324,6 +357,26 @@ TEST_F(BufferSet, TagsStayWithTheirMembers) {
     EXPECT_EQ(MappedStream(mSet, 1, EAccessFlags::Write, 1, 2).Data()[0], 5);
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(5, 2, 0)"));
     EXPECT_EQ(extra->StartOffset(0), 0);
+    // Once the set is not single any more, those offsets no longer count.
+    mSet->IsSingleBufferMultiStream(false);
+    EXPECT_EQ(MappedStream(mSet, 1, EAccessFlags::Write, 1, 2).Data()[0], 1);
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(1, 2, 0)"));
+}
+
+// A set given another by assignment takes its name, state, owner and host pointer as well as its members.
+TEST_F(BufferSet, AnAssignedSetTakesTheOthersNameStateOwnerAndHostPointer) {
+    const AutoPtr<VertexBufferSet> other = mSet->Clone();
+    AVirtualDevice* elsewhere = CreateDiagDevice();
+    int host = 0;
+    mSet->Name(VYR_NAME(L"named"));
+    mSet->Owner(BufferCache::Of(elsewhere));
+    mSet->Client(&host);
+    mSet->IBuffer::BufferState(EBufferState::Evicted);
+    *other = *mSet;
+    EXPECT_EQ(other->Name(), VYR_NAME(L"named"));
+    EXPECT_EQ(other->Owner(), BufferCache::Of(elsewhere));
+    EXPECT_EQ(other->Client(), &host);
+    EXPECT_EQ(other->IBuffer::BufferState(), mSet->IBuffer::BufferState());
 }
 
 TEST_F(BufferSet, TheCacheAnswersAWholeSetOrNothing) {
@@ -363,6 +416,98 @@ TEST(MultiDrawParamBuffer, NumbersItsMatricesAndIgnoresIndicesOutsideThem) {
     EXPECT_EQ(buffer->AddWorldMatrix(Identity()), 0);
 }
 
+/// Keeps the matrix arrays that it is sent, by the parameter's semantic, and drops every other value.
+class MatrixArrays : public IParameterActivationTarget {
+public:
+    using P = const AParameter&;
+    void ActivateMatrixArray(P parameter, const mat4<float>* values, int count) override {
+        sent[std::wstring(ViewOf(parameter.Semantic()))].assign(values, values + count);
+    }
+    void ActivateBool(P, bool) override {}
+    void ActivateBoolArray(P, const bool*, int) override {}
+    void ActivateInt(P, int) override {}
+    void ActivateIntArray(P, const int*, int) override {}
+    void ActivateFloat(P, float) override {}
+    void ActivateFloatArray(P, const float*, int) override {}
+    void ActivateFloat2(P, const vec2<float>&) override {}
+    void ActivateFloat2Array(P, const vec2<float>*, int) override {}
+    void ActivateFloat3(P, const vec3<float>&) override {}
+    void ActivateFloat3Array(P, const vec3<float>*, int) override {}
+    void ActivateFloat4(P, const vec4<float>&) override {}
+    void ActivateFloat4Array(P, const vec4<float>*, int) override {}
+    void ActivateMatrix(P, const mat4<float>&) override {}
+    void ActivateTexture(P, IBaseRaster*, bool, bool) override {}
+    void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int) override {}
+    void ActivateSampler(P, ASamplerState*) override {}
+    void ActivateStruct(P, const void*, int, int) override {}
+    void ActivateStructArray(P, const void*, int) override {}
+
+    std::map<std::wstring, std::vector<mat4<float>>> sent;
+};
+
+using MultiDrawMatrices = BufferTest;
+
+std::wstring Lower(std::wstring_view text) {
+    std::wstring lower(text);
+    std::ranges::transform(lower, lower.begin(), [](wchar_t c) { return wchar_t(std::towlower(c)); });
+    return lower;
+}
+
+// Each array is the world matrices followed by the context's view or view and projection, inverted and
+// transposed as its semantic, in any case, says; those of the world alone stay current as the worlds change.
+TEST_F(MultiDrawMatrices, FollowTheWorldsAndTheCamera) {
+    const auto matrix = [](const glm::dmat4& m) { return mat4<float>(glm::value_ptr(m)); };
+    const glm::dmat4 projection = glm::perspectiveLH_ZO(0.9, 1.5, 2.0, 50.0);
+    glm::dmat4 view = glm::lookAtLH(glm::dvec3(3, 4, -5), {0, 1, 0}, {0, 1, 0});
+    std::vector<glm::dmat4> worlds = {glm::translate(glm::dmat4(1), {1.0, 2.0, 3.0}) *
+                                      glm::rotate(glm::dmat4(1), 0.5, {0.0, 0.0, 1.0})};
+    ADrawContext context(mDevice);
+    context.ViewMatrix(new SharedMatrix(matrix(view)));
+    context.ProjMatrix(new SharedMatrix(matrix(projection)));
+    const AutoPtr<MultiDrawParamBuffer> buffer = new MultiDrawParamBuffer;
+    buffer->AddWorldMatrix(matrix(worlds[0]));
+
+    const auto expectAll = [&] {
+        MatrixArrays target;
+        for (const MultiDrawMatrix& kind : MULTI_DRAW_MATRICES) {
+            const AParameter parameter(VYR_NAME(L"p"), Intern(Lower(kind.Semantic).c_str()),
+                                       EParameterType::Matrix, false, 8);
+            buffer->ActivateParameter(context, parameter, &target);
+        }
+        const AParameter unknown(VYR_NAME(L"p"), VYR_NAME(L"WorldViewMDX"), EParameterType::Matrix, false, 8);
+        buffer->ActivateParameter(context, unknown, &target);
+        ASSERT_EQ(target.sent.size(), MULTI_DRAW_MATRICES.size());
+
+        const std::pair<std::wstring, glm::dmat4> spaces[] = {
+            {L"World", glm::dmat4(1)}, {L"WorldView", view}, {L"WorldViewProj", projection * view}};
+        for (const auto& [space, camera] : spaces) {
+            for (const std::wstring form : {L"", L"T", L"I", L"IT"}) {
+                const std::wstring semantic = space + form + L"MD";
+                std::vector<mat4<float>>& sent = target.sent[Lower(semantic)];
+                ASSERT_EQ(sent.size(), worlds.size()) << std::string(semantic.begin(), semantic.end());
+                for (std::size_t i = 0; i < worlds.size(); ++i) {
+                    glm::dmat4 expected = camera * worlds[i];
+                    expected = form.starts_with(L'I') ? glm::inverse(expected) : expected;
+                    expected = form.ends_with(L'T') ? glm::transpose(expected) : expected;
+                    for (int element = 0; element < 16; ++element) {
+                        EXPECT_NEAR(sent[i].m[element], glm::value_ptr(expected)[element], 1e-4)
+                            << std::string(semantic.begin(), semantic.end()) << " of world " << i
+                            << ", element " << element;
+                    }
+                }
+            }
+        }
+    };
+    expectAll();
+
+    buffer->UpdateWorldMatrix(0, matrix(worlds[0] = glm::inverse(worlds[0])));
+    worlds.push_back(glm::scale(glm::dmat4(1), {2.0, 3.0, 0.5}));
+    buffer->AddWorldMatrix(matrix(worlds[1]));
+    view = glm::inverse(view);
+    context.ViewMatrix(new SharedMatrix(matrix(view)));
+    expectAll();
+}
+
 using InstanceBuffer = BufferTest;
 
 TEST_F(InstanceBuffer, ReadsTheTransformAtItsOwnField) {
@@ -381,6 +526,29 @@ TEST_F(InstanceBuffer, ReadsTheTransformAtItsOwnField) {
     EXPECT_EQ(transform, ADevMatrix(&words[64]));
     ScaleAndOffsetInstanceBuffer(buffer).GetTransform(words.data(), 0, transform);
     EXPECT_EQ(transform, ADevMatrix(4, 0, 0, 0, 0, 5, 0, 0, 0, 0, 6, 0, 8, 9, 10, 7));
+
+    // A record has a transform when the whole of it lies within the record, here just so.
+    const AutoPtr<AVertexFormat> shorter = new VertexFormat;
+    for (int field = 0; field < 3; ++field) {
+        shorter->AddField(format->Field(field));
+    }
+    shorter->SetStdOffsets();
+    const auto cut = MakeVertices(words, EBufferState::System, shorter);
+    EXPECT_TRUE(BaseInstanceBuffer(buffer).HasTransforms());
+    EXPECT_FALSE(BaseInstanceBuffer(cut).HasTransforms());
+    EXPECT_TRUE(ScaleAndOffsetInstanceBuffer(cut).HasTransforms());
+    EXPECT_FALSE(BaseInstanceBuffer().HasTransforms());
+
+    // Without the field, the transform is the whole record.
+    const AutoPtr<AVertexFormat> plain = new VertexFormat;
+    for (const wchar_t* row : {L"row0", L"row1", L"row2", L"row3"}) {
+        plain->AddField({Intern(row), Float4});
+    }
+    plain->SetStdOffsets();
+    const BaseInstanceBuffer whole(MakeVertices(words, EBufferState::System, plain));
+    EXPECT_TRUE(whole.HasTransforms());
+    whole.GetTransform(words.data(), 1, transform);
+    EXPECT_EQ(transform, ADevMatrix(&words[16]));
 }
 
 } // namespace

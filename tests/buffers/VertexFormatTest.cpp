@@ -39,8 +39,11 @@ AutoPtr<VertexFormat> FormatOf(const std::vector<VertexField>& fields) {
 TEST_F(VertexFormatTest, KeepsTheOrderOfItsBitsAndStillEqualsItsClone) {
     const Bits bits = Bits::Position | Bits::PackedColor | Bits::Tangent | Bits::ObjectID | TexCoordBit(2);
     VertexFormat format(bits);
+    int host = 0;
+    format.Client(&host);
     const AutoPtr<AVertexFormat> clone = format.Clone();
     EXPECT_TRUE(format.ValueEquals(clone) && clone->ValueEquals(&format));
+    EXPECT_EQ(clone->Client(), &host) << "the host's own pointer goes with the clone";
     EXPECT_TRUE(format.HasEnoughFields(clone) && clone->HasEnoughFields(&format));
     EXPECT_THAT(Layout(format), ElementsAre(Pair(Position, 0), Pair(Tangent, 3), Pair(ObjectID, 6),
                                             Pair(Color, 7), Pair(TexCoordUsage(2), 8)));
@@ -57,6 +60,10 @@ TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {
     EXPECT_EQ(format->FormatBits(), Bits::Position | Bits::TexCoord0);
     EXPECT_EQ(format->FormatBits(true), Bits::Position | Bits::Normal | Bits::TexCoord0);
     EXPECT_FALSE(format->UsesDefaultFieldTypes());
+    const auto odd = FormatOf({{Normal, Half4}});
+    EXPECT_EQ(odd->FormatBits(true), Bits::Normal) << "a format of no standard field has its other bits";
+    EXPECT_EQ(odd->AddField({Tangent, Half4}), 1);
+    EXPECT_EQ(odd->FormatBits(true), Bits::Normal | Bits::Tangent);
     EXPECT_FALSE(format->Contains(PointSize) || format->Contains(Named));
     EXPECT_EQ(format->IndexOf(VYR_NAME(L"UVSet")), 2);
     EXPECT_EQ(FormatOf({{VYR_NAME(L"tint"), Float4}, {Position, Float3}})->IndexOf(VYR_NAME(L"tint")), 0);
@@ -122,6 +129,11 @@ TEST_F(VertexFormatTest, SortsAnyPermutationIntoOneOrder) {
     grown->SortFields(EVtxFieldSupport::Full);
     EXPECT_EQ(grown->Field(2).FieldUsage(), Color);
     EXPECT_EQ(grown->Field(3).FieldUsage(), TexCoord);
+
+    // So are the fields that a sorted format is given by assignment.
+    *grown = *FormatOf({{Normal, Float3}, {Position, Float3}});
+    grown->SortFields(EVtxFieldSupport::Full);
+    EXPECT_EQ(grown->Field(0).FieldUsage(), Position);
 }
 
 // With five fields the first pass exchanges the ends, which takes the first of two ties past the second.

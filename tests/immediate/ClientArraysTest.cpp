@@ -136,6 +136,30 @@ TEST_F(ImmediateTest, ADrawTooLargeForTheStreamsIsInterleaved) {
     EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 3)"));
 }
 
+// A mesh whose bound buffer claims to be on the device without its data there draws from none of its own.
+TEST_F(ImmediateTest, ABoundBufferWithoutItsDataOnTheDeviceIsNotDrawnFrom) {
+    for (const bool indicesLost : {false, true}) {
+        const AutoPtr<SimpleMesh> mesh =
+            new SimpleMesh(TriangleList, NewVertices(mDevice, EVertexFormat::Position, Points(3)),
+                           NewIndices(mDevice, {0, 1, 2}));
+        mesh->Draw(*mContext, 0, 0, 0);
+        EXPECT_THAT(Draws(), ElementsAre("Draw(4, 0, 1)"));
+        if (indicesLost) {
+            mesh->IndexBuffer(NewIndices(mDevice, {2, 1, 0}));
+            mDevice->SetIndexBuffer(mesh->IndexBuffer());
+        } else {
+            mesh->VertexBuffer(NewVertices(mDevice, EVertexFormat::Position, Points(3)));
+            AVertexBuffer* vertices = mesh->VertexBuffer();
+            mDevice->SetVertexBuffers(1, &vertices);
+        }
+        IBuffer& lost = indicesLost ? static_cast<IBuffer&>(*mesh->IndexBuffer()) : *mesh->VertexBuffer();
+        lost.BufferState(EBufferState::Device);
+        mesh->Draw(*mContext, 0, 0, 0);
+        EXPECT_THAT(Draws(), IsEmpty()) << indicesLost;
+        EXPECT_EQ(mDevice->BoundIndexBuffer() == nullptr, indicesLost);
+    }
+}
+
 using ClientArrays = ImmediateTest;
 
 TEST_F(ClientArrays, EachEndOfALineHasItsOwnValues) {

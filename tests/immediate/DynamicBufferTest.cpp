@@ -1,5 +1,6 @@
 #include "DiagnosticFixture.h"
 #include "support/TestAllocator.h"
+#include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 #include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
@@ -165,6 +166,24 @@ TEST_F(DynamicBuffers, ABufferThatChangesItsDeviceWritesIntoItsNewStorage) {
     other->SetVertexBuffers(1, nullptr, nullptr);
 }
 
+// A buffer of a stream per field binds the streams of its new storage, also for a format bound before.
+TEST_F(DynamicBuffers, ABufferOfSeveralStreamsThatChangesItsDeviceBindsItsNewStreams) {
+    DynamicBuffer buffer(mDevice, 120, 0, /*multiStream=*/true, false);
+    const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::Position | EVertexFormat::Normal);
+    buffer.SetVertexFormat(*mContext, format, 0, 1, false);
+    const AutoPtr<AVirtualDevice> other = CreateDiagDevice();
+    buffer.VirtualDevice(other);
+    ADrawContext context(other);
+    buffer.SetVertexFormat(context, format, 0, 1, false);
+    for (int stream = 0; stream < 2; ++stream) {
+        const AVertexBuffer* bound = other->BoundVertexBuffer(stream);
+        ASSERT_NE(bound, nullptr) << stream;
+        EXPECT_EQ(bound->DeviceBuffer()->VirtualDevice(), other) << stream;
+    }
+    other->SetVertexBuffers(1, nullptr, nullptr);
+    mDevice->SetVertexBuffers(1, nullptr, nullptr);
+}
+
 // The index room is counted in the device's index width, and a remainder of bytes counts as indices too.
 TEST_F(DynamicBuffers, IndexRoomIsCountedInTheDevicesWidth) {
     TakeCalls(mDevice);
@@ -269,6 +288,21 @@ TEST_F(DynamicBuffers, AHeldMappingThatCannotBeMadeIsEndedAndAskedForAgain) {
     EXPECT_TRUE(buffer.WriteIndices(buffer.IndexSize(), [](void*) {}));
     EXPECT_THAT(TakeCalls(mDevice, "Buffer.MapWrite"),
                 ElementsAre("Buffer.MapWrite(4, 0, 30)", "Buffer.MapWrite(4, 0, 10)"));
+
+    // Likewise past the start.
+    buffer.Advance(*AcquireFormat(mDevice, EVertexFormat::Position), 1, 1);
+    buffer.ReleaseMappings();
+    Diag(mDevice).FailCalls("Buffer.MapWrite");
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_FALSE(buffer.WriteVertices(sizeof(Point), 0, [](float*) {}));
+    }
+    EXPECT_THAT(Messages(), ElementsAre("Out of memory."));
+    Diag(mDevice).FailCalls("Buffer.MapWrite", false);
+    TakeCalls(mDevice);
+    EXPECT_TRUE(buffer.WriteVertices(sizeof(Point), 0, [](float*) {}));
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.MapWrite"), ElementsAre("Buffer.MapWrite(5, 3, 27)"));
 }
 
 // A buffer that goes, or stops holding its mappings, ends them first, and commits what was written.
@@ -589,6 +623,20 @@ TEST_F(VertexCopy, EachUsageIsMovedInItsOwnWay) {
     std::array<float, 9> copied;
     Utilities::CopyVertexData(streams, source, copied.data(), 9, destination, 1, nullptr, &shear);
     EXPECT_THAT(copied, ElementsAre(3, 4, 2, 1, 0, 0.25f, 0.5f, 0.125f, 1));
+
+    // Of named fields that differ only in their field names, the namesake is taken.
+    VertexFormat named, picked;
+    for (UString* field : {VYR_NAME(L"x"), VYR_NAME(L"y")}) {
+        named.AddField({VYR_NAME(L"a"), EVertexFieldType::Float1, field});
+    }
+    picked.AddField(named[1]);
+    named.SetStdOffsets();
+    picked.SetStdOffsets();
+    const float pair[] = {1, 2};
+    const float* const pairs[] = {pair};
+    float taken = 0;
+    Utilities::CopyVertexData(pairs, named, &taken, 1, picked, 1, nullptr, nullptr);
+    EXPECT_EQ(taken, 2);
 }
 
 TEST_F(VertexCopy, ALargeCopyReachesEveryVertex) {
@@ -653,6 +701,13 @@ TEST_F(VertexCopy, AFieldLeftOutLeavesTheOthersWhole) {
     untouched.fill(-1);
     Utilities::CopyVertexData(streams, source, untouched.data(), 9, destination, 2, nullptr, nullptr);
     EXPECT_THAT(untouched, testing::Each(-1)) << "a float short of the room that both vertices take";
+
+    // A field that the source lacks is left as it was.
+    const float* const fewer[] = {packed.data()};
+    std::array<float, 16> wider;
+    wider.fill(-1);
+    Utilities::CopyVertexData(fewer, destination, wider.data(), 16, source, 2, nullptr, nullptr);
+    EXPECT_THAT(wider, ElementsAre(1, 2, 3, 4, 5, -1, -1, -1, 6, 7, 8, 9, 10, -1, -1, -1));
 }
 
 } // namespace

@@ -143,6 +143,21 @@ TEST_F(Queue, AMeshThatIsTooLargeIsNotDrawn) {
     EXPECT_THAT(Messages(),
                 testing::Contains(HasSubstr("Insufficient Dynamic Index Buffer Memory. REQ:6 AVAIL:5")));
 
+    // The refusal leaves the pool at the buffer where it was: of the draws after it, the third reaches the
+    // last buffer.
+    mDrawing.FreeReserveDynamicBufferPool();
+    mDrawing.ReserveDynamicBufferPool(mDevice, 12, 5, 3, /*ring=*/false);
+    EXPECT_FALSE(mDrawing.ImmediateDraw(*mContext, mSolid, Mesh(PointList, 5), nullptr));
+    Messages();
+    Calls finished;
+    for (int draw = 0; draw < 3; ++draw) {
+        TakeCalls(mDevice);
+        EXPECT_TRUE(mDrawing.ImmediateDraw(*mContext, mSolid, Mesh(PointList, 1), nullptr));
+        const Calls calls = TakeCalls(mDevice, "FinishCommands");
+        finished.insert(finished.end(), calls.begin(), calls.end());
+    }
+    EXPECT_THAT(finished, ElementsAre("FinishCommands(0)", "FinishCommands(0)", "FinishCommands(2)"));
+
     mDrawing.FreeReserveDynamicBufferPool();
     mDrawing.ReserveDynamicBufferPool(mDevice, 12, 5, 2, /*ring=*/false);
     EXPECT_THAT(Flushed({Mesh(PointList, 1), Mesh(PointList, 5), Mesh(PointList, 2)}),
