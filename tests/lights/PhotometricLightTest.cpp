@@ -183,6 +183,7 @@ TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
     ASSERT_TRUE(light->GetShadingData(*context, record));
     EXPECT_FLOAT_EQ(record.atlasOrigin[0], std::cos(0.25f));
     EXPECT_FLOAT_EQ(record.atlasOrigin[1], std::cos(0.5f));
+    EXPECT_EQ(record.atlasIndex, LightShadingData::NO_ATLAS_ENTRY) << "the cache gives it an entry later";
     EXPECT_EQ(record.kind, 3u);
     light->LightingMode(AutoPtr<ALightingMode>(new IsotropicLightingMode));
     light->UpdateData(context);
@@ -229,6 +230,12 @@ TEST_F(PhotometricLights, APositionOrDirectionPassedOnStampsTheInstance) {
     instance->LightProperties().Direction({0, 1, 0});
     instance->StampChanges(4);
     EXPECT_EQ(tag(), 4);
+
+    // An instance without a light has nothing of its own to pass on.
+    const AutoPtr alone = new PhotometricLightInstance(nullptr);
+    alone->StampChanges(1);
+    alone->StampChanges(2);
+    EXPECT_EQ(alone->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 1);
 }
 
 /// Stands for an effect compiled with the lamp's one input.

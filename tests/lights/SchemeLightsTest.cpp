@@ -77,7 +77,12 @@ TEST_F(SchemeLights, UnlimitedLightModeSortsShadowedLightsFirstAndLeavesDisabled
     EXPECT_EQ(scheme.GetActivatedNativeLight(2), nullptr);
     EXPECT_FALSE(scheme.IsInstanceActivated(off));
 
+    // Light sets belong to unlimited mode: leaving it drops the active one.
+    LightSet first;
+    first.Add(0);
+    scheme.ActivateLightSet(&first);
     scheme.ManyLightEnable(true);
+    EXPECT_EQ(scheme.ActivateLightSet(), nullptr);
     EXPECT_THAT(Activated(scheme), ElementsAre("pointLight", "simpleSpotLight", "distantLight"))
         << "the list's order, without the disabled light";
     EXPECT_EQ(scheme.ShadowedLightCount(), 0) << "only the first light may count as shadowed";

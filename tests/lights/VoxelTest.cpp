@@ -37,6 +37,7 @@ TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
     EXPECT_EQ(map->ClipCenterPosition(), vec3<float>(0, 0, 0));
     EXPECT_FLOAT_EQ(map->WorldDimension(), 409.6f);
     EXPECT_TRUE(map->ReVoxelizeRegionAllLevels()[5].x.active) << "every level is voxelised whole at first";
+    EXPECT_FLOAT_EQ(map->ReVoxelizeRegionAllLevels()[5].x.voxelSize, 3.2f) << "in its own voxels";
 
     // Without the toroidal update every level is voxelised whole at each update, where it now lies.
     map->Update({0.3f, 0, 0});
