@@ -218,6 +218,7 @@ TEST(LightColorSet, DerivedFormsFollowTheLastSetter) {
     EXPECT_EQ(color.StaleFlags(), Devices::LightColorSet::StaleXYZ);
 
     color.XYZColor({0.9505f, 1, 1.089f}); // D65 white
+    EXPECT_EQ(color.StaleFlags(), Devices::LightColorSet::StaleHSV | Devices::LightColorSet::StaleYIQ);
     EXPECT_NEAR(color.RGBColor().x, 1, 1e-3);
     EXPECT_NEAR(color.RGBColor().z, 1, 1e-3);
     color.Preset(Devices::LampColorPreset::LowPressureSodium);

@@ -340,6 +340,15 @@ TEST_F(PhotometricLights, LeavingAnIESModeDropsItsWebTexture) {
     ASSERT_TRUE(light->ActivateShadeFragment(web, nullptr));
     light->LightingMode(ies);
     EXPECT_EQ(light->Description().webTexture.Get(), ies->GetTextureInstance());
+
+    // An array hands each light's web to the input named for the array, the kind and the light's place.
+    const AutoPtr array = new PhotometricLightArray(N("Lamps"), 2);
+    array->GetLight(1)->LightingMode(ies);
+    const auto lamps = MakeFragment("lamps", {});
+    AddInput(*lamps, "Lamps", EType::Struct);
+    AddInput(*lamps, "Lamps_Tex1", EType::Texture2);
+    EXPECT_TRUE(array->ActivateShadeFragment(lamps, nullptr));
+    EXPECT_NE(lamps->Input(N("Lamps_Tex1"))->AsTexture(), nullptr);
 }
 
 // A value that is not finite leaves a photometric light out, whether it came through the instance's
