@@ -273,6 +273,25 @@ TEST_F(ImageBasedLobes, ImportanceSamplingNeedsTheWholeLobe) {
     }
 }
 
+// A first lobe that the material has no input for is named, but neither fed nor switched on.
+TEST_F(ImageBasedLobes, AFirstLobeWithoutItsInputIsNamedButNotWired) {
+    Material partial{{"IrradianceEnv", "SpecularEnv1"}};
+    InParameter* fresnel = AddInput(*partial.surface, "FresnelApplied", EType::Bool);
+    fresnel->AsBool(false);
+    MaterialInstance& m = *partial.instance;
+    m.NormalShader(mLobe.normal);
+    m.RotationAngleShader(mLobe.rotation);
+    m.ReflectanceShader(mLobe.reflectance);
+    m.RoughnessShader(mLobe.roughness);
+    m.AnisotropyShader(mLobe.anisotropy);
+    mIbl->UseImportanceSampling(true);
+    const auto given = Wire(*mIbl, partial).first;
+    EXPECT_THAT(given, testing::Contains("sampled_0_fiu"));
+    EXPECT_FALSE(fresnel->AsBool());
+    EXPECT_EQ(SourceOf(mIbl->ImportanceSamplingShader(), "Nw"), "null");
+    Undo();
+}
+
 // Each term reaches the material through its shadow graph, which blends it towards the shadower's colour by
 // the shadow fraction along the material's normal; a lobe whose normal the material lacks goes unshadowed.
 TEST_F(ImageBasedLobes, AShadowerPutsItsGraphsBetweenTheTermsAndTheMaterial) {

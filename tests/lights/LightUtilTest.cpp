@@ -38,6 +38,10 @@ TEST(LightUtil, BlackBodyAt2856KelvinIsIlluminantA) {
     EXPECT_NEAR(Chromaticity(sum).x, 1.0 / 3, 2e-4);
     EXPECT_NEAR(Chromaticity(sum).y, 1.0 / 3, 2e-4);
     EXPECT_EQ(LightUtil::BlackBodyXYZ(0), LightUtil::BlackBodyXYZ(6500));
+    // The sum leaves out the step, so the rows must lie evenly, 10 nm apart from 380 to 780.
+    for (int row = 0; row < LightUtil::kCIERows; ++row) {
+        EXPECT_EQ(LightUtil::CIE2XYZ[row][3], 380 + 10 * row) << row;
+    }
 }
 
 TEST(LightUtil, KelvinColourHasTheAskedLuminanceAndNoComponentBelowTheFloor) {

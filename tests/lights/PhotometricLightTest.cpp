@@ -230,6 +230,14 @@ TEST_F(PhotometricLights, APositionOrDirectionPassedOnStampsTheInstance) {
     instance->LightProperties().Direction({0, 1, 0});
     instance->StampChanges(4);
     EXPECT_EQ(tag(), 4);
+    // Its activation writes the record into the fragment: that is no change of the light.
+    const auto fragment = MakeFragment("lamp", {});
+    AddInput(*fragment, "LightInfo", EType::Struct);
+    instance->ShaderFragment(fragment);
+    instance->StampChanges(5);
+    ASSERT_TRUE(light->ActivateShadeFragment(fragment, nullptr));
+    instance->StampChanges(6);
+    EXPECT_EQ(tag(), 4);
 
     // An instance without a light has nothing of its own to pass on.
     const AutoPtr alone = new PhotometricLightInstance(nullptr);
