@@ -278,17 +278,28 @@ TEST(LightUtil, EveryLampPresetIsATintWhoseBrightestChannelIsOne) {
 
 // Shoemake's matrix of a static x, y, z order is Rz * Ry * Rx for column vectors.
 TEST(EulerAngles, StaticXYZIsTheProductOfThreeRotations) {
+    // Static orders turn about their axes in turn: a repeated axis and an odd parity among them.
+    const glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const std::tuple<std::uint32_t, glm::vec3, glm::vec3, glm::vec3> orders[] = {
+        {EulerAngles::EulOrdXYZs, x, y, z},
+        {EulerAngles::EulOrdXYXs, x, y, x},
+        {EulerAngles::EulOrdXZYs, x, z, y},
+    };
+    for (const auto& [order, first, second, third] : orders) {
+        mat3<float> turned;
+        EulerAngles::EulerToMatrix(EulerAngles(0.3f, -0.7f, 1.9f, order), turned);
+        const glm::mat4 expected = glm::rotate(glm::mat4(1), 1.9f, third) *
+                                   glm::rotate(glm::mat4(1), -0.7f, second) *
+                                   glm::rotate(glm::mat4(1), 0.3f, first);
+        for (int column = 0; column < 3; ++column) {
+            for (int row = 0; row < 3; ++row) {
+                EXPECT_NEAR(turned[column * 3 + row], expected[column][row], 1e-6) << order;
+            }
+        }
+    }
     const EulerAngles angles(0.3f, -0.7f, 1.9f, EulerAngles::EulOrdXYZs);
     mat3<float> m;
     EulerAngles::EulerToMatrix(angles, m);
-    const glm::mat4 expected = glm::rotate(glm::mat4(1), 1.9f, {0, 0, 1}) *
-                               glm::rotate(glm::mat4(1), -0.7f, {0, 1, 0}) *
-                               glm::rotate(glm::mat4(1), 0.3f, {1, 0, 0});
-    for (int column = 0; column < 3; ++column) {
-        for (int row = 0; row < 3; ++row) {
-            EXPECT_NEAR(m[column * 3 + row], expected[column][row], 1e-6);
-        }
-    }
     // Turning about the rotating axes z, y, x is turning about the fixed ones x, y, z.
     mat3<float> rotating;
     EulerAngles::EulerToMatrix(EulerAngles(1.9f, -0.7f, 0.3f, EulerAngles::EulOrdZYXr), rotating);
