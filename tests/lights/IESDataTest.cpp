@@ -98,6 +98,9 @@ TEST_F(IESRead, ReadsTiltTablesInTheFileAndBesideIt) {
     EXPECT_EQ(data.TiltKind(), Devices::IES_TiltKind::File);
     EXPECT_EQ(data.TiltOrientation(), Devices::IES_TiltOrientation::Horizontal);
     EXPECT_EQ(data.GetTiltAngle(3), 180);
+    file.tilt = "INCLUDE\n3 2\n0 90\n1 0.5";
+    ASSERT_TRUE(Read(file.Text(), data)) << "the last orientation";
+    EXPECT_EQ(data.TiltOrientation(), Devices::IES_TiltOrientation::Tilted);
     EXPECT_THAT(mMessages.Take(), IsEmpty());
 }
 
@@ -126,6 +129,8 @@ TEST_F(IESRead, RefusesBadFiles) {
         {"no horizontal angle", replaced("1 10 1 1 2", "1 10 0 1 2")},
         {"goniometer type 4", replaced("1 10 1 1 2", "1 10 1 4 2")},
         {"units type 3", replaced("1 10 1 1 2", "1 10 1 1 3")},
+        {"tilt orientation 0", with([](IESFile& f) { f.tilt = "INCLUDE\n0 2\n0 90\n1 1"; })},
+        {"tilt orientation 4", with([](IESFile& f) { f.tilt = "INCLUDE\n4 2\n0 90\n1 1"; })},
         {"tilt ends at 120", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n0 60 120\n1 1 1"; })},
         {"tilt starts at 5", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n5 45 90\n1 1 1"; })},
         {"tilt angles fall", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n0 50 40\n1 1 1"; })},

@@ -184,6 +184,14 @@ TEST(LightUtil, SmallConversions) {
     vec3<float> yiq, xyz;
     LightUtil::RGBtoYIQ({1, 1, 1}, yiq);
     EXPECT_NEAR(yiq.x, 1, 1e-6);
+    // The pair of published matrices undo each other to within their rounding, 0.0085 at the most.
+    for (const vec3<float> rgb :
+         {vec3<float>(1, 0, 0), vec3<float>(0, 1, 0), vec3<float>(0, 0, 1), vec3<float>(0.2f, 0.7f, 0.4f)}) {
+        vec3<float> back;
+        LightUtil::RGBtoYIQ(rgb, yiq);
+        LightUtil::YIQtoRGB(yiq, back);
+        EXPECT_NEAR(Length(back - rgb), 0, 0.01f) << rgb.x << " " << rgb.y << " " << rgb.z;
+    }
     vec2<float> xy;
     LightUtil::ChromaticitiesToXYZ({0.3f, 0}, xyz);
     EXPECT_EQ(xyz, vec3<float>(0));
