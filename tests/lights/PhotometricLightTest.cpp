@@ -392,6 +392,9 @@ TEST_F(PhotometricLights, AValueThatIsNotFiniteLeavesTheLightOutUntilItIsFinite)
              l.LightColor({1, v, 1});
          },
          -kInfinity, 1},
+        {"units multiplier, which divides the scaling",
+         [](PhotometricLight& l, PhotometricLightInstance&, float v) { l.LightUnitsMultiplier(v); }, 1e-39f,
+         1},
         {"range",
          [](PhotometricLight& l, PhotometricLightInstance&, float v) {
              l.LightRange({0.01f, v});

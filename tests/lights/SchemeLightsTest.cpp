@@ -258,6 +258,31 @@ TEST_F(SchemeLights, ConeTracingTakesPartInTheKeyAndTheFeatureLevel) {
     EXPECT_EQ(copy.VoxelConeTracing()->Mode(), EVoxelConeTracingMode::ConeTracingGPass);
 }
 
+// Transparency asks for the level its targets need; cone tracing for compute, whichever is higher.
+TEST_F(SchemeLights, TheFeatureLevelIsTheHighestThatTransparencyAndConeTracingNeed) {
+    using enum EOITMode;
+    const std::tuple<EOITMode, EVoxelConeTracingMode, EFeatureLevel> rows[] = {
+        {None, EVoxelConeTracingMode::None, EFeatureLevel::Null},
+        {WeightedAverage, EVoxelConeTracingMode::None, EFeatureLevel::Level2_0},
+        {DepthPeelingPeelSupportLayeredEffect, EVoxelConeTracingMode::None, EFeatureLevel::Level2_0},
+        {WeightedProduct16Bit, EVoxelConeTracingMode::None, EFeatureLevel::Level2_1},
+        {LinkedList, EVoxelConeTracingMode::None, EFeatureLevel::Level5_0},
+        {WeightedProduct16Bit, EVoxelConeTracingMode::Voxelization, EFeatureLevel::Level5_0},
+        {WeightedProduct16Bit, EVoxelConeTracingMode::ConeTracingGPass, EFeatureLevel::Level2_1},
+        {None, EVoxelConeTracingMode::ConeTracingGPass, EFeatureLevel::Level2_0},
+    };
+    for (const auto& [oit, tracing, level] : rows) {
+        GraphicScheme scheme;
+        scheme.OITMode(oit);
+        if (tracing != EVoxelConeTracingMode::None) {
+            const AutoPtr setting = new VoxelConeTracingSetting;
+            setting->Mode(tracing);
+            scheme.VoxelConeTracing(setting);
+        }
+        EXPECT_EQ(scheme.RequiredFeatureLevel(), level) << int(oit) << " " << int(tracing);
+    }
+}
+
 TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     GraphicScheme scheme;
     ASSERT_NE(scheme.AmbientShader(), nullptr);
