@@ -72,6 +72,19 @@ TEST_F(PhotometricLights, ANewLightAndItsRecord) {
     EXPECT_FALSE(light->ActivateShadeFragment(nullptr, context)) << "no fragment to hand the record to";
 }
 
+// The host's rotation turns the distribution about the light's own axes, after the light is aimed: a quarter
+// turn about its own y axis, which is its direction, keeps the direction where the record puts it.
+TEST_F(PhotometricLights, TheRotationTurnsAboutTheLightsOwnAxes) {
+    const AutoPtr light = new PhotometricLight(N("lamp"), AutoPtr<ALightingMode>(new IsotropicLightingMode),
+                                               AutoPtr<ALightShape>(new PointLightShape));
+    light->LightDirection({1, 0, 0});
+    light->LightUp({0, 0, 1});
+    light->LightRotation({0, std::numbers::pi_v<float> / 2, 0});
+    light->UpdateData(nullptr);
+    const vec4<float> local = light->Description().raw->LightIWMat * vec4<float>(1, 0, 0, 0);
+    EXPECT_NEAR(Length(vec3<float>(local.x, local.y, local.z) - vec3<float>(0, 1, 0)), 0, 1e-6);
+}
+
 /// Every value of a light that a host can set.
 auto ValuesOf(const PhotometricLight& light) {
     return std::tuple(light.LightName(), light.LightingMode(), light.LightShape(), light.LightEnable(),
