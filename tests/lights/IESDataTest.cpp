@@ -275,6 +275,24 @@ TEST_F(IESRead, AxialSamplingFollowsTheGrid) {
     EXPECT_DOUBLE_EQ(data.SampleData(90, 0, Symmetry::AxisSymmetry), 10); // the last angle
 }
 
+// Vertical angles that fall back are looked up by their running largest, the same way by every sampler.
+TEST_F(IESRead, EverySamplerLooksUpFallingVerticalAnglesAlike) {
+    IESFile file;
+    file.vertical = {0, 40, 20, 60, 90};
+    file.horizontal = {0, 45, 90};
+    file.candela = [](double v, double) { return 100 + v * v; };
+    IESData data;
+    ASSERT_TRUE(Read(file.Text(), data));
+    for (double v = 0; v <= 90; v += 5) {
+        const double axis = data.SampleDataAxisSymmetry(v);
+        EXPECT_GT(axis, 0) << v;
+        EXPECT_NEAR(data.SampleDataNoSymmetry(v, 45), axis, 1e-9 * axis) << v;
+        EXPECT_NEAR(data.SampleDataSingleSymmetryTypeC(v, 45), axis, 1e-9 * axis) << v;
+        EXPECT_NEAR(data.SampleDataSingleSymmetryTypeAB(v, 45), axis, 1e-9 * axis) << v;
+        EXPECT_NEAR(data.SampleDataDoubleSymmetry(v, 45), axis, 1e-9 * axis) << v;
+    }
+}
+
 TEST_F(IESRead, UnsymmetricSamplingWrapsAroundTheCircle) {
     IESFile file;
     file.horizontal = Angles(0, 350, 10);
