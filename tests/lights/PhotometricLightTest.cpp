@@ -183,9 +183,18 @@ TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
     spot->OuterAngle(1.0f);
     const AutoPtr light = new PhotometricLight(N("spot"), spot, AutoPtr<ALightShape>(new PointLightShape));
     light->LightUnitsMultiplier(2);
+    light->LightColor({0.5f, 0.25f, 1});
+    light->LightIntens(2);
+    light->LightDirection({0, 0, 1});
+    light->LightRange({0.5f, 40});
     const AutoPtr<LightInstance> fallBack = light->CreateFallBackLightInstance();
     const BasicLightProperties& properties = fallBack->LightProperties();
     EXPECT_EQ(properties.Type(), ELightType::Spot);
+    EXPECT_EQ(std::tuple(properties.Color(), properties.SpecularColor(), properties.Direction(),
+                         properties.Range(), properties.Attenuation()),
+              std::tuple(vec3<float>(1, 0.5f, 2), vec3<float>(1, 0.5f, 2), vec3<float>(0, 0, 1), 40.0f,
+                         vec3<float>(0, 0, 4)))
+        << "the colour at its intensity, and a fall-off by the square of the distance in the light's units";
     EXPECT_EQ(properties.SpotlightCosConeParam().Effective(), vec2<float>(std::cos(0.25f), std::cos(0.5f)));
     EXPECT_EQ(properties.AmbientColor(), vec3<float>(0, 0, 0));
 
