@@ -302,9 +302,15 @@ TEST_F(Lights, TheRecordCarriesTheLightsValuesInTheWorldLocaleOfTheContext) {
     ALocale worldLocale({1000, 0, 10});
     mContext->WorldLocale(&worldLocale);
 
-    LightShadingData record{};
+    LightShadingData record;
+    std::memset(&record, 0x7f, sizeof record); // whatever a reused record held
     ASSERT_TRUE(light->GetShadingData(*mContext, record));
     EXPECT_EQ(vec3<float>::Load(record.color), values.color);
+    EXPECT_EQ(std::tuple(record.intensity, vec3<float>::Load(record.up), record.atlasOrigin[0],
+                         record.atlasOrigin[1], record.atlasSize[0], record.atlasSize[1], record.reserved[0],
+                         record.reserved[1]),
+              std::tuple(1.0f, vec3<float>(0, 0, 1), 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(record.coneCosines[0], std::cos(0.5f));
     EXPECT_EQ(vec3<float>::Load(record.position), vec3<float>(1, 2, -7));
     EXPECT_EQ(record.kind, LightShadingData::KIND_SPOT);
     EXPECT_EQ(vec3<float>::Load(record.direction), vec3<float>(0, 0, -1));
