@@ -262,6 +262,14 @@ TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) 
     EXPECT_EQ(copy->ShaderFragment(), light->ShaderFragment()) << "both write the same inputs";
     copy->LightProperties().Color({0, 1, 0});
     EXPECT_EQ(light->LightProperties().Color(), vec3<float>(0, 1, 0));
+
+    // A shadower that outlives its light is left without a parent too.
+    AutoPtr<AShadower> outliving;
+    {
+        const AutoPtr lit = new LightInstance(ELightType::Point, true);
+        outliving = lit->Shadower();
+    }
+    EXPECT_EQ(outliving->ParentLight(), nullptr);
 }
 
 TEST_F(Lights, AnAssignedShadowerTakesTheOthersLightNameAndShader) {
