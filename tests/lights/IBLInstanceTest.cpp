@@ -112,6 +112,14 @@ TEST_F(ImageBasedLighting, EachFragmentIsWiredUnderItsOwnUniqueName) {
     EXPECT_EQ(ibl->SpecularShader(), specular.Get());
     EXPECT_EQ(&ibl->Parameters(IBLInstance::SPECULAR), &specular->Inputs());
     EXPECT_NE(&ibl->Parameters(IBLInstance::SPECULAR_COPY), &specular->Inputs());
+    const auto sampled = Environment("sampled", {}, {"Nw"});
+    ibl->ImportanceSamplingShader(sampled);
+    EXPECT_EQ(&ibl->Parameters(IBLInstance::IRRADIANCE), &irradiance->Inputs());
+    EXPECT_EQ(&ibl->Parameters(IBLInstance::IMPORTANCE), &sampled->Inputs());
+    EXPECT_EQ(&ibl->Parameters(IBLInstance::IMPORTANCE_COPY), &ibl->ImportanceSamplingCopy()->Inputs());
+    for (const int outside : {-1, int(IBLInstance::SET_COUNT)}) {
+        EXPECT_EQ(ibl->Parameters(outside).Count(), 0) << outside;
+    }
 
     ibl->SpecularShader(nullptr);
     EXPECT_EQ(ibl->SpecularCopy(), nullptr) << "the second lobe goes with the first";
