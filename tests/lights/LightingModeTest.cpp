@@ -346,6 +346,10 @@ TEST_F(IESMode, MakesAWebTextureOnceForAFile) {
         EXPECT_EQ(m->SampleCount(), width * height);
         EXPECT_EQ(m->SampleFloatCount(), mode->SampleFloatCount());
     }
+    // Assigned a mode without samples, it holds none.
+    *assigned = *AutoPtr<IESLightingMode>(new IESLightingMode);
+    EXPECT_EQ(std::tuple(assigned->SampleData(), assigned->SampleCount(), assigned->SampleFloatCount()),
+              std::tuple(nullptr, 0, std::size_t(0)));
 
     const AutoPtr<IESLightingMode> other = new IESLightingMode(name);
     ASSERT_TRUE(other->GenerateTexture(mDevice));
