@@ -1,6 +1,7 @@
 #include "lights/IESFiles.h"
 #include "support/Messages.h"
 #include "support/ScratchFolder.h"
+#include "support/TestAllocator.h"
 #include "vyr/lights/IESData.h"
 #include "vyr/lights/LightUtil.h"
 #include "vyr/objects/UString.h"
@@ -449,6 +450,11 @@ TEST(IESData, BuilderKeepsItsValuesButDoesNotSample) {
     data.SetTiltMultFactor(3, 0.5); // ignored once ended
     EXPECT_EQ(data.GetTiltMultFactor(3), 1);
     EXPECT_FALSE(data.BeginPhotoData(Devices::GonioType::TypeC, 1, 1));
+    {
+        TestAllocator allocator;
+        allocator.FailFrom(1000);
+        EXPECT_FALSE(data.BeginPhotoData(Devices::GonioType::TypeC, 200, 1)) << "no room for the grid";
+    }
     ASSERT_TRUE(data.BeginPhotoData(Devices::GonioType::TypeC, 5, 3));
     EXPECT_EQ(data.GetVertAngle(4), 180);
     EXPECT_EQ(data.GetHorzAngle(1), 180);
