@@ -276,6 +276,7 @@ TEST_F(Lights, AnAssignedShadowerTakesTheOthersLightNameAndShader) {
     const AutoPtr light = new LightInstance(ELightType::Point, true);
     const AutoPtr<ShadeFragment> shader = MakeLightFragment("shadowShader");
     const AutoPtr<ShadowMapShadower> source = new ShadowMapShadower, target = new ShadowMapShadower;
+    EXPECT_EQ(source->TargetParamName(), N("light")) << "a shadower feeds its light's input at first";
     source->ParentLight(light);
     source->TargetParamName(N("shadowed"));
     source->CreateShadowShader(shader);
