@@ -280,6 +280,8 @@ TEST_F(SchemeLights, TheFeatureLevelIsTheHighestThatTransparencyAndConeTracingNe
             scheme.VoxelConeTracing(setting);
         }
         EXPECT_EQ(scheme.RequiredFeatureLevel(), level) << int(oit) << " " << int(tracing);
+        const OITInstance* instance = scheme.GetOITInstance();
+        EXPECT_EQ(instance ? instance->OITMode() : None, oit) << "an instance for every mode but none";
     }
 }
 
