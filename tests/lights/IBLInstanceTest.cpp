@@ -283,7 +283,7 @@ TEST_F(ImageBasedLobes, ImportanceSamplingNeedsTheWholeLobe) {
 
 // A first lobe that the material has no input for is named, but neither fed nor switched on.
 TEST_F(ImageBasedLobes, AFirstLobeWithoutItsInputIsNamedButNotWired) {
-    Material partial{{"IrradianceEnv", "SpecularEnv1"}};
+    Material partial({"IrradianceEnv", "SpecularEnv1"});
     InParameter* fresnel = AddInput(*partial.surface, "FresnelApplied", EType::Bool);
     fresnel->AsBool(false);
     MaterialInstance& m = *partial.instance;
