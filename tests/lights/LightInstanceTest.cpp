@@ -138,6 +138,18 @@ TEST_F(Lights, AnEnvironmentFeedsItsTargetAndReadsTheMaterialsNormal) {
     }
 }
 
+using StandardShadower = SystemTest;
+
+// The library's shadower comes with the sampler of its map set.
+TEST_F(StandardShadower, SamplesItsMapWithASamplerThatIsSet) {
+    const AutoPtr<AShadower> shadower(LightInstance::CreateStandardShadowInstance());
+    ASSERT_NE(shadower->ShaderFragment(), nullptr);
+    const AParameter* sampler = shadower->ShaderFragment()->Inputs()[N("shadowSamp")];
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_TRUE(sampler->IsSet());
+    EXPECT_NE(sampler->AsSampler(), nullptr);
+}
+
 TEST_F(Lights, AShadowerSitsBetweenTheLightAndTheMaterialWhileTheSchemeReceivesShadows) {
     Material material({"light0"}), unshadowed({"light0"});
     const AutoPtr light = new LightInstance(ELightType::Point, true);

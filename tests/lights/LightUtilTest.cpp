@@ -49,6 +49,9 @@ TEST(LightUtil, KelvinColourHasTheAskedLuminanceAndNoComponentBelowTheFloor) {
         vec3<double> rgb, xyz;
         LightUtil::ConvertKelvinToRGB(kelvin, 0, rgb);
         EXPECT_GE(std::min({rgb.x, rgb.y, rgb.z}), 1e-6) << kelvin;
+        vec3<double> unit;
+        LightUtil::ConvertKelvinToRGB(kelvin, 1, unit);
+        EXPECT_EQ(rgb, unit) << kelvin << ": a luminance of 0 asks for the default, 1";
         LightUtil::ConvertKelvinToRGB(kelvin, 3, rgb);
         if (std::min({rgb.x, rgb.y, rgb.z}) > 1e-6) { // unclipped, so the round trip is exact
             LightUtil::DefaultConvertRGBtoCIE(rgb, xyz);
