@@ -194,6 +194,13 @@ TEST_F(LightPasses, OneSetDrawsOnceWithTheMaterialsStatesAndNoSetNotThroughTheSe
     EXPECT_TRUE(Draw(unused, *none).empty());
     EXPECT_TRUE(unused.Terminated());
     EXPECT_EQ(unused.UnlitScale(), 0.0f);
+
+    // A separator that finds no sets the second time keeps none of the first.
+    const AutoPtr<EffectInstance> first = one->NewInstance(), second = none->NewInstance();
+    ASSERT_TRUE(unused.InitLightPasses(mScheme, first));
+    EXPECT_FALSE(unused.InitLightPasses(mScheme, second));
+    EXPECT_TRUE(unused.Terminated());
+    EXPECT_FALSE(unused.BeginPass(*mDevice));
 }
 
 TEST_F(LightPasses, ScreenQuadsAndBitmapsDrawOncePerLightSetOnlyWhileLightsAreSeparated) {
