@@ -276,6 +276,12 @@ TEST_F(HostileIES, FilesTooLargeOrOfManyLines) {
     stream.Assign(Intern(L"assigned.ies"), std::string(limit + 1, ' '));
     EXPECT_EQ(stream.Size(), 0);
     EXPECT_FALSE(stream.Name());
+
+    // The last token ends at the last byte, and the separators after it at the end, nowhere past it.
+    stream.Assign(Intern(L"short.ies"), "12 \t");
+    EXPECT_EQ(stream.NextToken(), "12");
+    EXPECT_EQ(stream.NextToken(), "");
+    EXPECT_EQ(stream.Position(), stream.Size());
 }
 
 // A pipe has no writer here: opening it as a file would wait for ever.

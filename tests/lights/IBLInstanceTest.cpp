@@ -121,6 +121,15 @@ TEST_F(ImageBasedLighting, EachFragmentIsWiredUnderItsOwnUniqueName) {
         EXPECT_EQ(ibl->Parameters(outside).Count(), 0) << outside;
     }
 
+    // A fragment named as a wired one was goes by its base name again.
+    const auto glossy = Environment("gloss_3_fiu"), diffuse = Environment("dim_2_fiu"),
+               through = Environment("through_1_fiu");
+    ibl->SpecularShader(glossy);
+    ibl->IrradianceShader(diffuse);
+    ibl->TransmittedIrradianceShader(through);
+    EXPECT_EQ(std::tuple(TextOf(glossy->Name()), TextOf(diffuse->Name()), TextOf(through->Name())),
+              std::tuple("gloss", "dim", "through"));
+
     ibl->SpecularShader(nullptr);
     EXPECT_EQ(ibl->SpecularCopy(), nullptr) << "the second lobe goes with the first";
 }

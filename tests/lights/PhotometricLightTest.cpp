@@ -12,6 +12,7 @@
 #include "vyr/lights/PhotometricLight.h"
 #include "vyr/objects/math/Locale.h"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -201,8 +202,12 @@ TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
     // The light cache's record carries a spot's cone where an atlas rectangle would begin; other modes 0.
     const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
     light->UpdateData(context);
-    LightShadingData record{};
+    LightShadingData record;
+    std::memset(&record, 0x7f, sizeof record); // whatever a reused record held
     ASSERT_TRUE(light->GetShadingData(*context, record));
+    EXPECT_EQ(std::tuple(vec3<float>::Load(record.color), vec3<float>::Load(record.position),
+                         vec3<float>::Load(record.direction)),
+              std::tuple(vec3<float>(0.5f, 0.25f, 1), vec3<float>(0, 0, 0), vec3<float>(0, 0, 1)));
     EXPECT_FLOAT_EQ(record.atlasOrigin[0], std::cos(0.25f));
     EXPECT_FLOAT_EQ(record.atlasOrigin[1], std::cos(0.5f));
     EXPECT_EQ(record.atlasIndex, LightShadingData::NO_ATLAS_ENTRY) << "the cache gives it an entry later";
