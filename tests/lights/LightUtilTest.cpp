@@ -291,9 +291,9 @@ TEST(EulerAngles, StaticXYZIsTheProductOfThreeRotations) {
     // Static orders turn about their axes in turn: a repeated axis and an odd parity among them.
     const glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
     const std::tuple<std::uint32_t, glm::vec3, glm::vec3, glm::vec3> orders[] = {
-        {EulerAngles::EulOrdXYZs, x, y, z},
-        {EulerAngles::EulOrdXYXs, x, y, x},
-        {EulerAngles::EulOrdXZYs, x, z, y},
+        {EulerAngles::EulOrdXYZs, x, y, z}, {EulerAngles::EulOrdXYXs, x, y, x},
+        {EulerAngles::EulOrdXZYs, x, z, y}, {EulerAngles::EulOrdYZXs, y, z, x},
+        {EulerAngles::EulOrdZYXs, z, y, x},
     };
     for (const auto& [order, first, second, third] : orders) {
         mat3<float> turned;
