@@ -62,6 +62,19 @@ TEST_F(PhotometricLights, ANewLightAndItsRecord) {
 
     light->LightPhysicalScale(2);
     light->LightIntens(10);
+    // Each of the two effects can be left out alone.
+    const AutoPtr<ADrawContext> first = new ADrawContext(mDevice);
+    for (const auto& [diffuse, specular, flags] :
+         {std::tuple(false, true, 2u), std::tuple(true, false, 1u)}) {
+        light->AffectDiffuse(diffuse);
+        light->AffectSpecular(specular);
+        light->UpdateData(nullptr);
+        LightShadingData lit{};
+        ASSERT_TRUE(light->GetShadingData(*first, lit));
+        EXPECT_EQ(lit.flags, flags);
+    }
+    light->AffectDiffuse(true);
+    light->AffectSpecular(true);
     light->AmbientOnly(true);
     light->UpdateData(nullptr);
     EXPECT_EQ(light->Description().raw->LightParam3.w, 5);
