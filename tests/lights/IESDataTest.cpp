@@ -338,6 +338,16 @@ TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
     }
     // A quarter is mirrored onto the quarter below it only.
     EXPECT_EQ(data.SampleData(30, 180, Symmetry::SingleSymmetry), 0);
+
+    // A half circle is mirrored onto the other half from just past its last angle on.
+    file.horizontal = Angles(0, 180, 15);
+    IESData half;
+    ASSERT_TRUE(Read(file.Text(), half));
+    for (const double h : {0.5, 90.0, 179.5}) {
+        EXPECT_DOUBLE_EQ(half.SampleData(30, 360 - h, Symmetry::SingleSymmetry),
+                         half.SampleData(30, h, Symmetry::SingleSymmetry))
+            << h;
+    }
 }
 
 // A type A or B grid of one side of the vertical plane is mirrored onto the other; a grid over both sides,
@@ -442,6 +452,8 @@ TEST(IESData, BuilderKeepsItsValuesButDoesNotSample) {
     EXPECT_EQ(data.BeginTilt(Devices::IES_TiltOrientation::Vertical, 0), Devices::IESBuildResult::OutOfRange);
     EXPECT_EQ(data.BeginTilt(Devices::IES_TiltOrientation::Tilted, 5), Devices::IESBuildResult::Done);
     EXPECT_EQ(data.GetTiltAngle(1), 45);
+    EXPECT_EQ(data.SetTiltAngle(0, 5), Devices::IESBuildResult::Done);
+    EXPECT_EQ(data.GetTiltAngle(0), 5);
     EXPECT_EQ(data.SetTiltAngle(5, 1), Devices::IESBuildResult::OutOfRange);
     data.SetTiltMultFactor(4, 0.5);
     data.SetTiltMultFactor(5, 0.25);

@@ -170,6 +170,27 @@ TEST_F(LightPasses, ACopyGoesOnFromThePassOfItsSource) {
     }
 }
 
+// An assigned separator takes its source's saved states too: at its last pass it binds the states of before.
+TEST_F(LightPasses, AnAssignedSeparatorEndsTheDrawItsSourceBegan) {
+    AcquireRenderState(mDevice, VYR_NAME(L"BlendOff"))->Activate(*mContext, false);
+    AStateBlock before = Bound();
+    const AutoPtr effect = new SplittingEffect(*mDevice, 3);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    LightSeparator separator;
+    ASSERT_TRUE(separator.InitLightPasses(mScheme, instance));
+    for (int pass = 0; pass < 2; ++pass, separator.NextPass()) {
+        ASSERT_TRUE(separator.BeginPass(*mDevice));
+        separator.EndPass();
+    }
+    EXPECT_FALSE(Bound().Diff(before, true, nullptr)) << "the additive states are bound";
+
+    LightSeparator assigned;
+    assigned = separator;
+    ASSERT_TRUE(assigned.BeginPass(*mDevice));
+    assigned.EndPass();
+    EXPECT_TRUE(Bound().Diff(before, true, nullptr));
+}
+
 TEST_F(LightPasses, ATargetThatBlendedKeepsItsSourceFactor) {
     AcquireRenderState(mDevice, VYR_NAME(L"BlendMultOver"))->Activate(*mContext, false);
     const AutoPtr effect = new SplittingEffect(*mDevice, 2);
