@@ -172,7 +172,7 @@ TEST_F(LightPasses, ACopyGoesOnFromThePassOfItsSource) {
 
 // An assigned separator takes its source's saved states too: at its last pass it binds the states of before.
 TEST_F(LightPasses, AnAssignedSeparatorEndsTheDrawItsSourceBegan) {
-    AcquireRenderState(mDevice, VYR_NAME(L"BlendOff"))->Activate(*mContext, false);
+    AcquireRenderState(mDevice, VYR_NAME(L"BlendMultOver"))->Activate(*mContext, false); // not the defaults
     AStateBlock before = Bound();
     const AutoPtr effect = new SplittingEffect(*mDevice, 3);
     const AutoPtr<EffectInstance> instance = effect->NewInstance();

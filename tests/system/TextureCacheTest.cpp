@@ -7,6 +7,8 @@
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Texture.h"
 
+#include <filesystem>
+
 namespace Vyr::Test {
 namespace {
 
@@ -149,6 +151,18 @@ TEST_F(NamedTextures, AFileOfATypeThatNoTextureHasIsLoadedAsAPictureWithAnError)
 TEST_F(NamedTextures, TheAverageColourIsTheImageHandlers) {
     Sys::ImageHandler(new OneFaceHandler);
     EXPECT_EQ(Cache().AcquireAverageColor(KString(L"any")), vec4<float>(0xFF));
+}
+
+// The cache's folder moves once into a folder of the host's, and the one of before goes.
+TEST_F(NamedTextures, TheCacheFolderMovesOnceIntoTheHostsFolder) {
+    const ScratchFolder folder;
+    const KString before = Cache().TextureCachePath(), parent = folder.Path("");
+    ASSERT_TRUE(std::filesystem::is_directory(before.Text()));
+    Cache().TextureCachePath(&parent);
+    const KString moved = Cache().TextureCachePath();
+    EXPECT_TRUE(moved.View().starts_with(parent.View()));
+    EXPECT_TRUE(std::filesystem::is_directory(moved.Text()));
+    EXPECT_FALSE(std::filesystem::exists(before.Text()));
 }
 
 } // namespace
