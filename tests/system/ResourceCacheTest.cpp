@@ -3,12 +3,16 @@
 #include "system/TestResources.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/Threads.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/ConstantsCache.h"
 #include "vyr/system/caches/FormatCache.h"
 #include "vyr/system/caches/QueryCache.h"
 
+#include <chrono>
+#include <future>
 #include <random>
+#include <thread>
 
 namespace Vyr::Test {
 namespace {
@@ -161,6 +165,23 @@ TEST_F(Caches, SuccessiveCrawlsShareOutTheEntriesEvenly) {
     mOwning.FreeCrawl(5000);
     EXPECT_EQ(visited(2), 1000);
     EXPECT_EQ(mOwning.Count(), 666);
+}
+
+// A cache whose lock another thread holds is passed over, not waited for.
+TEST_F(Caches, ACrawlPassesOverACacheThatAnotherThreadHolds) {
+    const AutoPtr<TestResource> resource = mOwning.Make();
+    std::promise<void> held, done;
+    std::thread holder([&] {
+        const Threads::Lock lock(mOwning.SyncRoot());
+        held.set_value();
+        done.get_future().wait_for(std::chrono::seconds(2));
+    });
+    held.get_future().wait();
+    mDevice->Caches().FreeCrawl(100.0f);
+    const int visits = resource->visits;
+    done.set_value();
+    holder.join();
+    EXPECT_EQ(visits, 0);
 }
 
 TEST_F(Caches, IndicesAndNamesAgreeWithAModelThroughRandomChanges) {
