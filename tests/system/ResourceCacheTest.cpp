@@ -9,7 +9,7 @@
 #include "vyr/system/caches/FormatCache.h"
 #include "vyr/system/caches/QueryCache.h"
 
-#include <chrono>
+#include <atomic>
 #include <future>
 #include <random>
 #include <thread>
@@ -167,21 +167,37 @@ TEST_F(Caches, SuccessiveCrawlsShareOutTheEntriesEvenly) {
     EXPECT_EQ(mOwning.Count(), 666);
 }
 
-// A cache whose lock another thread holds is passed over, not waited for.
+/// A host's cache that counts the crawls that it is asked for.
+class CountingCache : public OwningCache {
+public:
+    using OwningCache::FreeCrawl;
+    using OwningCache::OwningCache;
+
+    void FreeCrawl(int count) override {
+        ++crawls;
+        OwningCache::FreeCrawl(count);
+    }
+
+    std::atomic<int> crawls = 0;
+};
+
+// A cache whose lock another thread holds is passed over, and asked again once it is free.
 TEST_F(Caches, ACrawlPassesOverACacheThatAnotherThreadHolds) {
-    const AutoPtr<TestResource> resource = mOwning.Make();
+    CountingCache& cache = Install<CountingCache>();
+    const AutoPtr<TestResource> resource = cache.Make();
     std::promise<void> held, done;
     std::thread holder([&] {
-        const Threads::Lock lock(mOwning.SyncRoot());
+        const Threads::Lock lock(cache.SyncRoot());
         held.set_value();
-        done.get_future().wait_for(std::chrono::seconds(2));
+        done.get_future().wait();
     });
     held.get_future().wait();
     mDevice->Caches().FreeCrawl(100.0f);
-    const int visits = resource->visits;
+    const int whileHeld = cache.crawls;
     done.set_value();
     holder.join();
-    EXPECT_EQ(visits, 0);
+    mDevice->Caches().FreeCrawl(100.0f);
+    EXPECT_EQ(std::pair(whileHeld, cache.crawls.load()), std::pair(0, 1));
 }
 
 TEST_F(Caches, IndicesAndNamesAgreeWithAModelThroughRandomChanges) {
