@@ -118,6 +118,9 @@ TEST_F(EffectLettingGo, IdleVariantsGoWhileMemoryIsShortAndComeBackAlike) {
     EXPECT_EQ(effects.GeneratedCount(), 1);
     EXPECT_EQ(effects.Count(), oneCached);
     EXPECT_EQ(LiveEffects(), oneLive);
+
+    effects.ClearCacheAndFactory();
+    EXPECT_EQ(std::pair(effects.Count(), effects.GeneratedCount()), std::pair(0, 0));
 }
 
 } // namespace

@@ -276,6 +276,12 @@ TEST_F(HostileIES, FilesTooLargeOrOfManyLines) {
     stream.Assign(Intern(L"assigned.ies"), std::string(limit + 1, ' '));
     EXPECT_EQ(stream.Size(), 0);
     EXPECT_FALSE(stream.Name());
+
+    // The last token ends at the last byte, and the separators after it at the end, nowhere past it.
+    stream.Assign(Intern(L"short.ies"), "12 \t");
+    EXPECT_EQ(stream.NextToken(), "12");
+    EXPECT_EQ(stream.NextToken(), "");
+    EXPECT_EQ(stream.Position(), stream.Size());
 }
 
 // A pipe has no writer here: opening it as a file would wait for ever.
@@ -489,11 +495,14 @@ TEST_F(HostileIES, WebSamplesGoWithTheModesThatUseThem) {
     const auto profile = [&](int i) {
         return mFolder.Write("profile" + std::to_string(i) + ".ies", file.Text());
     };
+    UString* const path = Intern(profile(0).View());
+    AutoPtr<Devices::TextureInstance> web;
     {
-        const AutoPtr<IESLightingMode> first = new IESLightingMode(Intern(profile(0).View()));
-        const AutoPtr<IESLightingMode> second = new IESLightingMode(Intern(profile(0).View()));
+        const AutoPtr<IESLightingMode> first = new IESLightingMode(path);
+        const AutoPtr<IESLightingMode> second = new IESLightingMode(path);
         ASSERT_TRUE(first->GenerateTexture(mDevice));
         ASSERT_TRUE(second->GenerateTexture(mDevice));
+        web = first->GetTextureInstance();
         const std::size_t bytes = first->SampleFloatCount() * sizeof(float);
         EXPECT_EQ(second->SampleData(), first->SampleData()) << "modes of one file share their samples";
         EXPECT_EQ(second->SampleFloatCount(), first->SampleFloatCount());
@@ -502,6 +511,15 @@ TEST_F(HostileIES, WebSamplesGoWithTheModesThatUseThem) {
         EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart + bytes);
     }
     EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart) << "the last mode took its samples along";
+    {
+        // The web may outlive its samples, held elsewhere: a later mode of the file makes them again.
+        const AutoPtr<IESLightingMode> later = new IESLightingMode(path);
+        ASSERT_TRUE(later->GenerateTexture(mDevice));
+        EXPECT_NE(later->SampleData(), nullptr);
+        EXPECT_NE(later->GetTextureInstance(), nullptr);
+        EXPECT_GT(IESLightingMode::SharedSampleBytes(), atStart);
+    }
+    web.Reset();
 
     // Files of many names, and one file rewritten with another time, through the device's IES cache.
     Devices::IESCache& cache = mDevice->Caches().IESLightingModes();

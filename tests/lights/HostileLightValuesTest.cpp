@@ -95,13 +95,22 @@ std::vector<HostileValue> AllHostileValues() {
     return all;
 }
 
-/// Finite values whose square overflows, so that the unit direction that shaders derive is a NaN.
+/// Finite values whose square overflows, so that the unit direction that shaders derive is a NaN; the last
+/// squares finitely in each component, but not in their sum.
 std::vector<HostileValue> OverflowingDirections() {
     std::vector<HostileValue> all;
     for (const float bad : {3e38f, -3e38f}) {
         all.push_back({kFields[1], bad});
         all.push_back({kFields[2], bad});
     }
+    const Field acrossYZ{"DirectionYZ",
+                         [](BasicLightValues& v, float bad) {
+                             v.direction = {0, bad, bad};
+                         },
+                         [](BasicLightProperties& l, float bad) {
+                             l.Direction({0, bad, bad});
+                         }};
+    all.push_back({acrossYZ, 1.5e19f});
     return all;
 }
 

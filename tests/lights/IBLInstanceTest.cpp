@@ -112,6 +112,23 @@ TEST_F(ImageBasedLighting, EachFragmentIsWiredUnderItsOwnUniqueName) {
     EXPECT_EQ(ibl->SpecularShader(), specular.Get());
     EXPECT_EQ(&ibl->Parameters(IBLInstance::SPECULAR), &specular->Inputs());
     EXPECT_NE(&ibl->Parameters(IBLInstance::SPECULAR_COPY), &specular->Inputs());
+    const auto sampled = Environment("sampled", {}, {"Nw"});
+    ibl->ImportanceSamplingShader(sampled);
+    EXPECT_EQ(&ibl->Parameters(IBLInstance::IRRADIANCE), &irradiance->Inputs());
+    EXPECT_EQ(&ibl->Parameters(IBLInstance::IMPORTANCE), &sampled->Inputs());
+    EXPECT_EQ(&ibl->Parameters(IBLInstance::IMPORTANCE_COPY), &ibl->ImportanceSamplingCopy()->Inputs());
+    for (const int outside : {-1, int(IBLInstance::SET_COUNT)}) {
+        EXPECT_EQ(ibl->Parameters(outside).Count(), 0) << outside;
+    }
+
+    // A fragment named as a wired one was goes by its base name again.
+    const auto glossy = Environment("gloss_3_fiu"), diffuse = Environment("dim_2_fiu"),
+               through = Environment("through_1_fiu");
+    ibl->SpecularShader(glossy);
+    ibl->IrradianceShader(diffuse);
+    ibl->TransmittedIrradianceShader(through);
+    EXPECT_EQ(std::tuple(TextOf(glossy->Name()), TextOf(diffuse->Name()), TextOf(through->Name())),
+              std::tuple("gloss", "dim", "through"));
 
     ibl->SpecularShader(nullptr);
     EXPECT_EQ(ibl->SpecularCopy(), nullptr) << "the second lobe goes with the first";
@@ -271,6 +288,25 @@ TEST_F(ImageBasedLobes, ImportanceSamplingNeedsTheWholeLobe) {
         }
         Undo();
     }
+}
+
+// A first lobe that the material has no input for is named, but neither fed nor switched on.
+TEST_F(ImageBasedLobes, AFirstLobeWithoutItsInputIsNamedButNotWired) {
+    Material partial({"IrradianceEnv", "SpecularEnv1"});
+    InParameter* fresnel = AddInput(*partial.surface, "FresnelApplied", EType::Bool);
+    fresnel->AsBool(false);
+    MaterialInstance& m = *partial.instance;
+    m.NormalShader(mLobe.normal);
+    m.RotationAngleShader(mLobe.rotation);
+    m.ReflectanceShader(mLobe.reflectance);
+    m.RoughnessShader(mLobe.roughness);
+    m.AnisotropyShader(mLobe.anisotropy);
+    mIbl->UseImportanceSampling(true);
+    const auto given = Wire(*mIbl, partial).first;
+    EXPECT_THAT(given, testing::Contains("sampled_0_fiu"));
+    EXPECT_FALSE(fresnel->AsBool());
+    EXPECT_EQ(SourceOf(mIbl->ImportanceSamplingShader(), "Nw"), "null");
+    Undo();
 }
 
 // Each term reaches the material through its shadow graph, which blends it towards the shadower's colour by

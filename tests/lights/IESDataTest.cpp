@@ -1,6 +1,7 @@
 #include "lights/IESFiles.h"
 #include "support/Messages.h"
 #include "support/ScratchFolder.h"
+#include "support/TestAllocator.h"
 #include "vyr/lights/IESData.h"
 #include "vyr/lights/LightUtil.h"
 #include "vyr/objects/UString.h"
@@ -98,6 +99,9 @@ TEST_F(IESRead, ReadsTiltTablesInTheFileAndBesideIt) {
     EXPECT_EQ(data.TiltKind(), Devices::IES_TiltKind::File);
     EXPECT_EQ(data.TiltOrientation(), Devices::IES_TiltOrientation::Horizontal);
     EXPECT_EQ(data.GetTiltAngle(3), 180);
+    file.tilt = "INCLUDE\n3 2\n0 90\n1 0.5";
+    ASSERT_TRUE(Read(file.Text(), data)) << "the last orientation";
+    EXPECT_EQ(data.TiltOrientation(), Devices::IES_TiltOrientation::Tilted);
     EXPECT_THAT(mMessages.Take(), IsEmpty());
 }
 
@@ -126,6 +130,8 @@ TEST_F(IESRead, RefusesBadFiles) {
         {"no horizontal angle", replaced("1 10 1 1 2", "1 10 0 1 2")},
         {"goniometer type 4", replaced("1 10 1 1 2", "1 10 1 4 2")},
         {"units type 3", replaced("1 10 1 1 2", "1 10 1 1 3")},
+        {"tilt orientation 0", with([](IESFile& f) { f.tilt = "INCLUDE\n0 2\n0 90\n1 1"; })},
+        {"tilt orientation 4", with([](IESFile& f) { f.tilt = "INCLUDE\n4 2\n0 90\n1 1"; })},
         {"tilt ends at 120", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n0 60 120\n1 1 1"; })},
         {"tilt starts at 5", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n5 45 90\n1 1 1"; })},
         {"tilt angles fall", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n0 50 40\n1 1 1"; })},
@@ -270,6 +276,24 @@ TEST_F(IESRead, AxialSamplingFollowsTheGrid) {
     EXPECT_DOUBLE_EQ(data.SampleData(90, 0, Symmetry::AxisSymmetry), 10); // the last angle
 }
 
+// Vertical angles that fall back are looked up by their running largest, the same way by every sampler.
+TEST_F(IESRead, EverySamplerLooksUpFallingVerticalAnglesAlike) {
+    IESFile file;
+    file.vertical = {0, 40, 20, 60, 90};
+    file.horizontal = {0, 45, 90};
+    file.candela = [](double v, double) { return 100 + v * v; };
+    IESData data;
+    ASSERT_TRUE(Read(file.Text(), data));
+    for (double v = 0; v <= 90; v += 5) {
+        const double axis = data.SampleDataAxisSymmetry(v);
+        EXPECT_GT(axis, 0) << v;
+        EXPECT_NEAR(data.SampleDataNoSymmetry(v, 45), axis, 1e-9 * axis) << v;
+        EXPECT_NEAR(data.SampleDataSingleSymmetryTypeC(v, 45), axis, 1e-9 * axis) << v;
+        EXPECT_NEAR(data.SampleDataSingleSymmetryTypeAB(v, 45), axis, 1e-9 * axis) << v;
+        EXPECT_NEAR(data.SampleDataDoubleSymmetry(v, 45), axis, 1e-9 * axis) << v;
+    }
+}
+
 TEST_F(IESRead, UnsymmetricSamplingWrapsAroundTheCircle) {
     IESFile file;
     file.horizontal = Angles(0, 350, 10);
@@ -314,6 +338,16 @@ TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
     }
     // A quarter is mirrored onto the quarter below it only.
     EXPECT_EQ(data.SampleData(30, 180, Symmetry::SingleSymmetry), 0);
+
+    // A half circle is mirrored onto the other half from just past its last angle on.
+    file.horizontal = Angles(0, 180, 15);
+    IESData half;
+    ASSERT_TRUE(Read(file.Text(), half));
+    for (const double h : {0.5, 90.0, 179.5}) {
+        EXPECT_DOUBLE_EQ(half.SampleData(30, 360 - h, Symmetry::SingleSymmetry),
+                         half.SampleData(30, h, Symmetry::SingleSymmetry))
+            << h;
+    }
 }
 
 // A type A or B grid of one side of the vertical plane is mirrored onto the other; a grid over both sides,
@@ -418,6 +452,8 @@ TEST(IESData, BuilderKeepsItsValuesButDoesNotSample) {
     EXPECT_EQ(data.BeginTilt(Devices::IES_TiltOrientation::Vertical, 0), Devices::IESBuildResult::OutOfRange);
     EXPECT_EQ(data.BeginTilt(Devices::IES_TiltOrientation::Tilted, 5), Devices::IESBuildResult::Done);
     EXPECT_EQ(data.GetTiltAngle(1), 45);
+    EXPECT_EQ(data.SetTiltAngle(0, 5), Devices::IESBuildResult::Done);
+    EXPECT_EQ(data.GetTiltAngle(0), 5);
     EXPECT_EQ(data.SetTiltAngle(5, 1), Devices::IESBuildResult::OutOfRange);
     data.SetTiltMultFactor(4, 0.5);
     data.SetTiltMultFactor(5, 0.25);
@@ -426,6 +462,11 @@ TEST(IESData, BuilderKeepsItsValuesButDoesNotSample) {
     data.SetTiltMultFactor(3, 0.5); // ignored once ended
     EXPECT_EQ(data.GetTiltMultFactor(3), 1);
     EXPECT_FALSE(data.BeginPhotoData(Devices::GonioType::TypeC, 1, 1));
+    {
+        TestAllocator allocator;
+        allocator.FailFrom(1000);
+        EXPECT_FALSE(data.BeginPhotoData(Devices::GonioType::TypeC, 200, 1)) << "no room for the grid";
+    }
     ASSERT_TRUE(data.BeginPhotoData(Devices::GonioType::TypeC, 5, 3));
     EXPECT_EQ(data.GetVertAngle(4), 180);
     EXPECT_EQ(data.GetHorzAngle(1), 180);

@@ -47,6 +47,7 @@ TEST_F(LightCamera, ADirectionalLightSeesTheWholeSceneBox) {
         const AutoPtr camera = new ARenderCamera;
         ASSERT_TRUE(ARenderCamera::ComputeLightCamera(*camera, light, box));
         EXPECT_FLOAT_EQ(camera->TargetDistance(), static_cast<float>(box.Radius()));
+        EXPECT_NEAR(camera->FarClip(), 2.2 * box.Radius(), 1e-4 * box.Radius()) << "a tenth beyond the box";
         for (const vec3<double>& corner : ClipCorners(*camera, box)) {
             EXPECT_LE(std::abs(corner.x), 1 + 1e-5);
             EXPECT_LE(std::abs(corner.y), 1 + 1e-5);
@@ -72,6 +73,10 @@ TEST_F(LightCamera, ASpotLightSeesTheBoxAheadOfItBetweenItsClipPlanes) {
     }
     EXPECT_NEAR(camera->FarClip(), 11, 1e-3);
     EXPECT_NEAR(camera->NearClip(), 9, 1e-3);
+    // The view opens as wide as the outer cone, the up being the longest cross of the direction with an axis.
+    EXPECT_NEAR(camera->VerticalFieldOfView(), 2.5f, 1e-5);
+    EXPECT_NEAR(camera->HorizontalFieldOfView(), 2.5f, 1e-5);
+    EXPECT_NEAR(Length(camera->Up() - vec3<float>(0, 1, 0)), 0, 1e-6);
 
     SBox3 behind(vec3<double>(-1, -1, -5), vec3<double>(1, 1, 20));
     ASSERT_TRUE(ARenderCamera::ComputeLightCamera(*camera, spot, behind));

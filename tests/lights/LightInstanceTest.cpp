@@ -138,6 +138,18 @@ TEST_F(Lights, AnEnvironmentFeedsItsTargetAndReadsTheMaterialsNormal) {
     }
 }
 
+using StandardShadower = SystemTest;
+
+// The library's shadower comes with the sampler of its map set.
+TEST_F(StandardShadower, SamplesItsMapWithASamplerThatIsSet) {
+    const AutoPtr<AShadower> shadower(LightInstance::CreateStandardShadowInstance());
+    ASSERT_NE(shadower->ShaderFragment(), nullptr);
+    const AParameter* sampler = shadower->ShaderFragment()->Inputs()[N("shadowSamp")];
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_TRUE(sampler->IsSet());
+    EXPECT_NE(sampler->AsSampler(), nullptr);
+}
+
 TEST_F(Lights, AShadowerSitsBetweenTheLightAndTheMaterialWhileTheSchemeReceivesShadows) {
     Material material({"light0"}), unshadowed({"light0"});
     const AutoPtr light = new LightInstance(ELightType::Point, true);
@@ -262,12 +274,21 @@ TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) 
     EXPECT_EQ(copy->ShaderFragment(), light->ShaderFragment()) << "both write the same inputs";
     copy->LightProperties().Color({0, 1, 0});
     EXPECT_EQ(light->LightProperties().Color(), vec3<float>(0, 1, 0));
+
+    // A shadower that outlives its light is left without a parent too.
+    AutoPtr<AShadower> outliving;
+    {
+        const AutoPtr lit = new LightInstance(ELightType::Point, true);
+        outliving = lit->Shadower();
+    }
+    EXPECT_EQ(outliving->ParentLight(), nullptr);
 }
 
 TEST_F(Lights, AnAssignedShadowerTakesTheOthersLightNameAndShader) {
     const AutoPtr light = new LightInstance(ELightType::Point, true);
     const AutoPtr<ShadeFragment> shader = MakeLightFragment("shadowShader");
     const AutoPtr<ShadowMapShadower> source = new ShadowMapShadower, target = new ShadowMapShadower;
+    EXPECT_EQ(source->TargetParamName(), N("light")) << "a shadower feeds its light's input at first";
     source->ParentLight(light);
     source->TargetParamName(N("shadowed"));
     source->CreateShadowShader(shader);
@@ -302,9 +323,15 @@ TEST_F(Lights, TheRecordCarriesTheLightsValuesInTheWorldLocaleOfTheContext) {
     ALocale worldLocale({1000, 0, 10});
     mContext->WorldLocale(&worldLocale);
 
-    LightShadingData record{};
+    LightShadingData record;
+    std::memset(&record, 0x7f, sizeof record); // whatever a reused record held
     ASSERT_TRUE(light->GetShadingData(*mContext, record));
     EXPECT_EQ(vec3<float>::Load(record.color), values.color);
+    EXPECT_EQ(std::tuple(record.intensity, vec3<float>::Load(record.up), record.atlasOrigin[0],
+                         record.atlasOrigin[1], record.atlasSize[0], record.atlasSize[1], record.reserved[0],
+                         record.reserved[1]),
+              std::tuple(1.0f, vec3<float>(0, 0, 1), 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(record.coneCosines[0], std::cos(0.5f));
     EXPECT_EQ(vec3<float>::Load(record.position), vec3<float>(1, 2, -7));
     EXPECT_EQ(record.kind, LightShadingData::KIND_SPOT);
     EXPECT_EQ(vec3<float>::Load(record.direction), vec3<float>(0, 0, -1));

@@ -168,6 +168,36 @@ TEST_F(LightPassPictures, PassesOfLightsOfOneKindShareAnEffectAndTakeTheirOwnVal
     });
     EXPECT_GT(second, 0.01f) << "the second half lights the surface";
     EXPECT_THAT(twoPasses, SamePixels(sum, 2 * kOneStep));
+
+    // The sixteen lights went in two sets of eight, each with what is no light.
+    const AutoPtr<GraphicScheme> all = Scheme(lights, true);
+    all->UpdateCompositeKey(mDevice->NextSceneStamp());
+    const LightSetList* halves = look->Effect()->CreateLightSets(all);
+    ASSERT_TRUE(halves && halves->Count() == 2);
+    for (const LightSet* half : *halves) {
+        EXPECT_EQ(std::pair(half->mNativeCount + half->mShadowedCount, half->Count()), std::pair(8, 9));
+    }
+
+    // With every light off, the one set still holds what is no light, sorted first then.
+    const AutoPtr<LightInstance> off = lights[0];
+    off->Enabled(false);
+    const AutoPtr<GraphicScheme> dark = Scheme({off}, true);
+    dark->UpdateCompositeKey(mDevice->NextSceneStamp());
+    IRenderEffect& effect = *look->Effect();
+    const bool dialogs = ObjModel::WarningDialogEnabled();
+    ObjModel::WarningDialogEnabled(!dialogs);
+    const LightSetList* sets = effect.CreateLightSets(dark);
+    EXPECT_EQ(ObjModel::WarningDialogEnabled(), !dialogs) << "the host's choice comes back";
+    ObjModel::WarningDialogEnabled(dialogs);
+    ASSERT_TRUE(sets && sets->Count() == 1);
+    const LightSet& set = *(*sets)[0];
+    ASSERT_EQ(set.Count(), 1);
+    EXPECT_EQ(dark->GetSortedInstance(set[0]), dark->AmbientShader());
+    EXPECT_EQ(set[0], 0);
+    EXPECT_EQ(dark->ActivateLightSet(), nullptr);
+    EXPECT_EQ(effect.CreateLightSets(dark), sets) << "kept under the two keys";
+    EXPECT_EQ(effect.CreateLightSets(nullptr), nullptr);
+    EXPECT_EQ(effect.CreateLightSets(AutoPtr<GraphicScheme>(new GraphicScheme)), nullptr) << "no light";
 }
 
 } // namespace

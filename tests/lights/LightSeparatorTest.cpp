@@ -170,6 +170,27 @@ TEST_F(LightPasses, ACopyGoesOnFromThePassOfItsSource) {
     }
 }
 
+// An assigned separator takes its source's saved states too: at its last pass it binds the states of before.
+TEST_F(LightPasses, AnAssignedSeparatorEndsTheDrawItsSourceBegan) {
+    AcquireRenderState(mDevice, VYR_NAME(L"BlendMultOver"))->Activate(*mContext, false); // not the defaults
+    AStateBlock before = Bound();
+    const AutoPtr effect = new SplittingEffect(*mDevice, 3);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    LightSeparator separator;
+    ASSERT_TRUE(separator.InitLightPasses(mScheme, instance));
+    for (int pass = 0; pass < 2; ++pass, separator.NextPass()) {
+        ASSERT_TRUE(separator.BeginPass(*mDevice));
+        separator.EndPass();
+    }
+    EXPECT_FALSE(Bound().Diff(before, true, nullptr)) << "the additive states are bound";
+
+    LightSeparator assigned;
+    assigned = separator;
+    ASSERT_TRUE(assigned.BeginPass(*mDevice));
+    assigned.EndPass();
+    EXPECT_TRUE(Bound().Diff(before, true, nullptr));
+}
+
 TEST_F(LightPasses, ATargetThatBlendedKeepsItsSourceFactor) {
     AcquireRenderState(mDevice, VYR_NAME(L"BlendMultOver"))->Activate(*mContext, false);
     const AutoPtr effect = new SplittingEffect(*mDevice, 2);
@@ -194,6 +215,13 @@ TEST_F(LightPasses, OneSetDrawsOnceWithTheMaterialsStatesAndNoSetNotThroughTheSe
     EXPECT_TRUE(Draw(unused, *none).empty());
     EXPECT_TRUE(unused.Terminated());
     EXPECT_EQ(unused.UnlitScale(), 0.0f);
+
+    // A separator that finds no sets the second time keeps none of the first.
+    const AutoPtr<EffectInstance> first = one->NewInstance(), second = none->NewInstance();
+    ASSERT_TRUE(unused.InitLightPasses(mScheme, first));
+    EXPECT_FALSE(unused.InitLightPasses(mScheme, second));
+    EXPECT_TRUE(unused.Terminated());
+    EXPECT_FALSE(unused.BeginPass(*mDevice));
 }
 
 TEST_F(LightPasses, ScreenQuadsAndBitmapsDrawOncePerLightSetOnlyWhileLightsAreSeparated) {

@@ -38,6 +38,10 @@ TEST(LightUtil, BlackBodyAt2856KelvinIsIlluminantA) {
     EXPECT_NEAR(Chromaticity(sum).x, 1.0 / 3, 2e-4);
     EXPECT_NEAR(Chromaticity(sum).y, 1.0 / 3, 2e-4);
     EXPECT_EQ(LightUtil::BlackBodyXYZ(0), LightUtil::BlackBodyXYZ(6500));
+    // The sum leaves out the step, so the rows must lie evenly, 10 nm apart from 380 to 780.
+    for (int row = 0; row < LightUtil::kCIERows; ++row) {
+        EXPECT_EQ(LightUtil::CIE2XYZ[row][3], 380 + 10 * row) << row;
+    }
 }
 
 TEST(LightUtil, KelvinColourHasTheAskedLuminanceAndNoComponentBelowTheFloor) {
@@ -45,6 +49,9 @@ TEST(LightUtil, KelvinColourHasTheAskedLuminanceAndNoComponentBelowTheFloor) {
         vec3<double> rgb, xyz;
         LightUtil::ConvertKelvinToRGB(kelvin, 0, rgb);
         EXPECT_GE(std::min({rgb.x, rgb.y, rgb.z}), 1e-6) << kelvin;
+        vec3<double> unit;
+        LightUtil::ConvertKelvinToRGB(kelvin, 1, unit);
+        EXPECT_EQ(rgb, unit) << kelvin << ": a luminance of 0 asks for the default, 1";
         LightUtil::ConvertKelvinToRGB(kelvin, 3, rgb);
         if (std::min({rgb.x, rgb.y, rgb.z}) > 1e-6) { // unclipped, so the round trip is exact
             LightUtil::DefaultConvertRGBtoCIE(rgb, xyz);
@@ -75,10 +82,9 @@ TEST(LightUtil, HSVConversions) {
     const struct {
         vec3<float> rgb, hsv;
     } cases[] = {
-        {{2, -1, 0.5f}, {330, 1, 1}},
-        {{0.4f, 0.4f, 0.4f}, {0, 0, 0.4f}},
-        {{0.5f, 1, 0}, {90, 1, 1}},
-        {{0, 0, 0}, {0, 0, 0}},
+        {{2, -1, 0.5f}, {330, 1, 1}},        {{0.4f, 0.4f, 0.4f}, {0, 0, 0.4f}},
+        {{0.5f, 1, 0}, {90, 1, 1}},          {{1, 0.5f / 60, 0}, {0.5f, 1, 1}}, // just past red
+        {{1, 0, 0.5f / 60}, {359.5f, 1, 1}}, {{0, 0, 0}, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         vec3<float> hsv;
@@ -180,6 +186,14 @@ TEST(LightUtil, SmallConversions) {
     vec3<float> yiq, xyz;
     LightUtil::RGBtoYIQ({1, 1, 1}, yiq);
     EXPECT_NEAR(yiq.x, 1, 1e-6);
+    // The pair of published matrices undo each other to within their rounding, 0.0085 at the most.
+    for (const vec3<float> rgb :
+         {vec3<float>(1, 0, 0), vec3<float>(0, 1, 0), vec3<float>(0, 0, 1), vec3<float>(0.2f, 0.7f, 0.4f)}) {
+        vec3<float> back;
+        LightUtil::RGBtoYIQ(rgb, yiq);
+        LightUtil::YIQtoRGB(yiq, back);
+        EXPECT_NEAR(Length(back - rgb), 0, 0.01f) << rgb.x << " " << rgb.y << " " << rgb.z;
+    }
     vec2<float> xy;
     LightUtil::ChromaticitiesToXYZ({0.3f, 0}, xyz);
     EXPECT_EQ(xyz, vec3<float>(0));
@@ -218,6 +232,7 @@ TEST(LightColorSet, DerivedFormsFollowTheLastSetter) {
     EXPECT_EQ(color.StaleFlags(), Devices::LightColorSet::StaleXYZ);
 
     color.XYZColor({0.9505f, 1, 1.089f}); // D65 white
+    EXPECT_EQ(color.StaleFlags(), Devices::LightColorSet::StaleHSV | Devices::LightColorSet::StaleYIQ);
     EXPECT_NEAR(color.RGBColor().x, 1, 1e-3);
     EXPECT_NEAR(color.RGBColor().z, 1, 1e-3);
     color.Preset(Devices::LampColorPreset::LowPressureSodium);
@@ -273,17 +288,28 @@ TEST(LightUtil, EveryLampPresetIsATintWhoseBrightestChannelIsOne) {
 
 // Shoemake's matrix of a static x, y, z order is Rz * Ry * Rx for column vectors.
 TEST(EulerAngles, StaticXYZIsTheProductOfThreeRotations) {
+    // Static orders turn about their axes in turn: a repeated axis and an odd parity among them.
+    const glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const std::tuple<std::uint32_t, glm::vec3, glm::vec3, glm::vec3> orders[] = {
+        {EulerAngles::EulOrdXYZs, x, y, z}, {EulerAngles::EulOrdXYXs, x, y, x},
+        {EulerAngles::EulOrdXZYs, x, z, y}, {EulerAngles::EulOrdYZXs, y, z, x},
+        {EulerAngles::EulOrdZYXs, z, y, x},
+    };
+    for (const auto& [order, first, second, third] : orders) {
+        mat3<float> turned;
+        EulerAngles::EulerToMatrix(EulerAngles(0.3f, -0.7f, 1.9f, order), turned);
+        const glm::mat4 expected = glm::rotate(glm::mat4(1), 1.9f, third) *
+                                   glm::rotate(glm::mat4(1), -0.7f, second) *
+                                   glm::rotate(glm::mat4(1), 0.3f, first);
+        for (int column = 0; column < 3; ++column) {
+            for (int row = 0; row < 3; ++row) {
+                EXPECT_NEAR(turned[column * 3 + row], expected[column][row], 1e-6) << order;
+            }
+        }
+    }
     const EulerAngles angles(0.3f, -0.7f, 1.9f, EulerAngles::EulOrdXYZs);
     mat3<float> m;
     EulerAngles::EulerToMatrix(angles, m);
-    const glm::mat4 expected = glm::rotate(glm::mat4(1), 1.9f, {0, 0, 1}) *
-                               glm::rotate(glm::mat4(1), -0.7f, {0, 1, 0}) *
-                               glm::rotate(glm::mat4(1), 0.3f, {1, 0, 0});
-    for (int column = 0; column < 3; ++column) {
-        for (int row = 0; row < 3; ++row) {
-            EXPECT_NEAR(m[column * 3 + row], expected[column][row], 1e-6);
-        }
-    }
     // Turning about the rotating axes z, y, x is turning about the fixed ones x, y, z.
     mat3<float> rotating;
     EulerAngles::EulerToMatrix(EulerAngles(1.9f, -0.7f, 0.3f, EulerAngles::EulOrdZYXr), rotating);

@@ -92,6 +92,16 @@ TEST(LightingModes, RotationMatrixAgreesWithGlm) {
             EXPECT_NEAR(product[k], Identity()[k], 1e-6) << k;
         }
     }
+    // Along up, the side axis is the direction crossed with the axis least along it.
+    const std::pair<vec3<float>, vec3<float>> sides[] = {
+        {{0, 0, 1}, {0, 1, 0}},              // across x
+        {{0.8f, 0, 0.6f}, {-0.6f, 0, 0.8f}}, // across y
+        {{0.6f, 0.8f, 0}, {0.8f, -0.6f, 0}}, // across z
+    };
+    for (const auto& [d, side] : sides) {
+        const vec4<float> s = mode->RotationMatrix(d, d) * vec4<float>(1, 0, 0, 0);
+        EXPECT_NEAR(Length(vec3<float>(s.x, s.y, s.z) - side), 0, 1e-6) << d.x << " " << d.y << " " << d.z;
+    }
     EXPECT_EQ(mode->RotationMatrix({0, 0, 0}, {0, 0, 1}), mat4<float>());
     const mat4<float> down = mode->RotationMatrix({0, -1, 0}, {0, 0, 1});
     EXPECT_EQ(down * vec4<float>(0, 1, 0, 0), vec4<float>(0, -1, 0, 0));
@@ -336,6 +346,10 @@ TEST_F(IESMode, MakesAWebTextureOnceForAFile) {
         EXPECT_EQ(m->SampleCount(), width * height);
         EXPECT_EQ(m->SampleFloatCount(), mode->SampleFloatCount());
     }
+    // Assigned a mode without samples, it holds none.
+    *assigned = *AutoPtr<IESLightingMode>(new IESLightingMode);
+    EXPECT_EQ(std::tuple(assigned->SampleData(), assigned->SampleCount(), assigned->SampleFloatCount()),
+              std::tuple(nullptr, 0, std::size_t(0)));
 
     const AutoPtr<IESLightingMode> other = new IESLightingMode(name);
     ASSERT_TRUE(other->GenerateTexture(mDevice));

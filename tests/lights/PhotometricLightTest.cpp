@@ -12,6 +12,7 @@
 #include "vyr/lights/PhotometricLight.h"
 #include "vyr/objects/math/Locale.h"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -61,6 +62,19 @@ TEST_F(PhotometricLights, ANewLightAndItsRecord) {
 
     light->LightPhysicalScale(2);
     light->LightIntens(10);
+    // Each of the two effects can be left out alone.
+    const AutoPtr<ADrawContext> first = new ADrawContext(mDevice);
+    for (const auto& [diffuse, specular, flags] :
+         {std::tuple(false, true, 2u), std::tuple(true, false, 1u)}) {
+        light->AffectDiffuse(diffuse);
+        light->AffectSpecular(specular);
+        light->UpdateData(nullptr);
+        LightShadingData lit{};
+        ASSERT_TRUE(light->GetShadingData(*first, lit));
+        EXPECT_EQ(lit.flags, flags);
+    }
+    light->AffectDiffuse(true);
+    light->AffectSpecular(true);
     light->AmbientOnly(true);
     light->UpdateData(nullptr);
     EXPECT_EQ(light->Description().raw->LightParam3.w, 5);
@@ -70,6 +84,19 @@ TEST_F(PhotometricLights, ANewLightAndItsRecord) {
     EXPECT_EQ(record.flags, 0u) << "an ambient-only light lights neither way";
     EXPECT_EQ(record.intensity, 5);
     EXPECT_FALSE(light->ActivateShadeFragment(nullptr, context)) << "no fragment to hand the record to";
+}
+
+// The host's rotation turns the distribution about the light's own axes, after the light is aimed: a quarter
+// turn about its own y axis, which is its direction, keeps the direction where the record puts it.
+TEST_F(PhotometricLights, TheRotationTurnsAboutTheLightsOwnAxes) {
+    const AutoPtr light = new PhotometricLight(N("lamp"), AutoPtr<ALightingMode>(new IsotropicLightingMode),
+                                               AutoPtr<ALightShape>(new PointLightShape));
+    light->LightDirection({1, 0, 0});
+    light->LightUp({0, 0, 1});
+    light->LightRotation({0, std::numbers::pi_v<float> / 2, 0});
+    light->UpdateData(nullptr);
+    const vec4<float> local = light->Description().raw->LightIWMat * vec4<float>(1, 0, 0, 0);
+    EXPECT_NEAR(Length(vec3<float>(local.x, local.y, local.z) - vec3<float>(0, 1, 0)), 0, 1e-6);
 }
 
 /// Every value of a light that a host can set.
@@ -170,19 +197,33 @@ TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
     spot->OuterAngle(1.0f);
     const AutoPtr light = new PhotometricLight(N("spot"), spot, AutoPtr<ALightShape>(new PointLightShape));
     light->LightUnitsMultiplier(2);
+    light->LightColor({0.5f, 0.25f, 1});
+    light->LightIntens(2);
+    light->LightDirection({0, 0, 1});
+    light->LightRange({0.5f, 40});
     const AutoPtr<LightInstance> fallBack = light->CreateFallBackLightInstance();
     const BasicLightProperties& properties = fallBack->LightProperties();
     EXPECT_EQ(properties.Type(), ELightType::Spot);
+    EXPECT_EQ(std::tuple(properties.Color(), properties.SpecularColor(), properties.Direction(),
+                         properties.Range(), properties.Attenuation()),
+              std::tuple(vec3<float>(1, 0.5f, 2), vec3<float>(1, 0.5f, 2), vec3<float>(0, 0, 1), 40.0f,
+                         vec3<float>(0, 0, 4)))
+        << "the colour at its intensity, and a fall-off by the square of the distance in the light's units";
     EXPECT_EQ(properties.SpotlightCosConeParam().Effective(), vec2<float>(std::cos(0.25f), std::cos(0.5f)));
     EXPECT_EQ(properties.AmbientColor(), vec3<float>(0, 0, 0));
 
     // The light cache's record carries a spot's cone where an atlas rectangle would begin; other modes 0.
     const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
     light->UpdateData(context);
-    LightShadingData record{};
+    LightShadingData record;
+    std::memset(&record, 0x7f, sizeof record); // whatever a reused record held
     ASSERT_TRUE(light->GetShadingData(*context, record));
+    EXPECT_EQ(std::tuple(vec3<float>::Load(record.color), vec3<float>::Load(record.position),
+                         vec3<float>::Load(record.direction)),
+              std::tuple(vec3<float>(0.5f, 0.25f, 1), vec3<float>(0, 0, 0), vec3<float>(0, 0, 1)));
     EXPECT_FLOAT_EQ(record.atlasOrigin[0], std::cos(0.25f));
     EXPECT_FLOAT_EQ(record.atlasOrigin[1], std::cos(0.5f));
+    EXPECT_EQ(record.atlasIndex, LightShadingData::NO_ATLAS_ENTRY) << "the cache gives it an entry later";
     EXPECT_EQ(record.kind, 3u);
     light->LightingMode(AutoPtr<ALightingMode>(new IsotropicLightingMode));
     light->UpdateData(context);
@@ -229,6 +270,20 @@ TEST_F(PhotometricLights, APositionOrDirectionPassedOnStampsTheInstance) {
     instance->LightProperties().Direction({0, 1, 0});
     instance->StampChanges(4);
     EXPECT_EQ(tag(), 4);
+    // Its activation writes the record into the fragment: that is no change of the light.
+    const auto fragment = MakeFragment("lamp", {});
+    AddInput(*fragment, "LightInfo", EType::Struct);
+    instance->ShaderFragment(fragment);
+    instance->StampChanges(5);
+    ASSERT_TRUE(light->ActivateShadeFragment(fragment, nullptr));
+    instance->StampChanges(6);
+    EXPECT_EQ(tag(), 4);
+
+    // An instance without a light has nothing of its own to pass on.
+    const AutoPtr alone = new PhotometricLightInstance(nullptr);
+    alone->StampChanges(1);
+    alone->StampChanges(2);
+    EXPECT_EQ(alone->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 1);
 }
 
 /// Stands for an effect compiled with the lamp's one input.
@@ -333,6 +388,15 @@ TEST_F(PhotometricLights, LeavingAnIESModeDropsItsWebTexture) {
     ASSERT_TRUE(light->ActivateShadeFragment(web, nullptr));
     light->LightingMode(ies);
     EXPECT_EQ(light->Description().webTexture.Get(), ies->GetTextureInstance());
+
+    // An array hands each light's web to the input named for the array, the kind and the light's place.
+    const AutoPtr array = new PhotometricLightArray(N("Lamps"), 2);
+    array->GetLight(1)->LightingMode(ies);
+    const auto lamps = MakeFragment("lamps", {});
+    AddInput(*lamps, "Lamps", EType::Struct);
+    AddInput(*lamps, "Lamps_Tex1", EType::Texture2);
+    EXPECT_TRUE(array->ActivateShadeFragment(lamps, nullptr));
+    EXPECT_NE(lamps->Input(N("Lamps_Tex1"))->AsTexture(), nullptr);
 }
 
 // A value that is not finite leaves a photometric light out, whether it came through the instance's
@@ -368,6 +432,9 @@ TEST_F(PhotometricLights, AValueThatIsNotFiniteLeavesTheLightOutUntilItIsFinite)
              l.LightColor({1, v, 1});
          },
          -kInfinity, 1},
+        {"units multiplier, which divides the scaling",
+         [](PhotometricLight& l, PhotometricLightInstance&, float v) { l.LightUnitsMultiplier(v); }, 1e-39f,
+         1},
         {"range",
          [](PhotometricLight& l, PhotometricLightInstance&, float v) {
              l.LightRange({0.01f, v});

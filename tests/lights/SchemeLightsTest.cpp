@@ -77,7 +77,12 @@ TEST_F(SchemeLights, UnlimitedLightModeSortsShadowedLightsFirstAndLeavesDisabled
     EXPECT_EQ(scheme.GetActivatedNativeLight(2), nullptr);
     EXPECT_FALSE(scheme.IsInstanceActivated(off));
 
+    // Light sets belong to unlimited mode: leaving it drops the active one.
+    LightSet first;
+    first.Add(0);
+    scheme.ActivateLightSet(&first);
     scheme.ManyLightEnable(true);
+    EXPECT_EQ(scheme.ActivateLightSet(), nullptr);
     EXPECT_THAT(Activated(scheme), ElementsAre("pointLight", "simpleSpotLight", "distantLight"))
         << "the list's order, without the disabled light";
     EXPECT_EQ(scheme.ShadowedLightCount(), 0) << "only the first light may count as shadowed";
@@ -251,6 +256,33 @@ TEST_F(SchemeLights, ConeTracingTakesPartInTheKeyAndTheFeatureLevel) {
     const GraphicScheme copy(scheme);
     EXPECT_NE(copy.VoxelConeTracing(), setting.Get());
     EXPECT_EQ(copy.VoxelConeTracing()->Mode(), EVoxelConeTracingMode::ConeTracingGPass);
+}
+
+// Transparency asks for the level its targets need; cone tracing for compute, whichever is higher.
+TEST_F(SchemeLights, TheFeatureLevelIsTheHighestThatTransparencyAndConeTracingNeed) {
+    using enum EOITMode;
+    const std::tuple<EOITMode, EVoxelConeTracingMode, EFeatureLevel> rows[] = {
+        {None, EVoxelConeTracingMode::None, EFeatureLevel::Null},
+        {WeightedAverage, EVoxelConeTracingMode::None, EFeatureLevel::Level2_0},
+        {DepthPeelingPeelSupportLayeredEffect, EVoxelConeTracingMode::None, EFeatureLevel::Level2_0},
+        {WeightedProduct16Bit, EVoxelConeTracingMode::None, EFeatureLevel::Level2_1},
+        {LinkedList, EVoxelConeTracingMode::None, EFeatureLevel::Level5_0},
+        {WeightedProduct16Bit, EVoxelConeTracingMode::Voxelization, EFeatureLevel::Level5_0},
+        {WeightedProduct16Bit, EVoxelConeTracingMode::ConeTracingGPass, EFeatureLevel::Level2_1},
+        {None, EVoxelConeTracingMode::ConeTracingGPass, EFeatureLevel::Level2_0},
+    };
+    for (const auto& [oit, tracing, level] : rows) {
+        GraphicScheme scheme;
+        scheme.OITMode(oit);
+        if (tracing != EVoxelConeTracingMode::None) {
+            const AutoPtr setting = new VoxelConeTracingSetting;
+            setting->Mode(tracing);
+            scheme.VoxelConeTracing(setting);
+        }
+        EXPECT_EQ(scheme.RequiredFeatureLevel(), level) << int(oit) << " " << int(tracing);
+        const OITInstance* instance = scheme.GetOITInstance();
+        EXPECT_EQ(instance ? instance->OITMode() : None, oit) << "an instance for every mode but none";
+    }
 }
 
 TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {

@@ -80,6 +80,13 @@ TEST_F(TargetInstances, ModesShareTheirColourInputsByTechnique) {
     const AutoPtr<OITInstance> copy = average->Clone();
     EXPECT_EQ(copy->OITMode(), EOITMode::WeightedAverage);
     EXPECT_EQ(copy->ColorInput(), average->ColorInput());
+    // A mode past the last, or none, takes the fragment away and leaves the names as they were.
+    const std::pair named(average->Name(), average->ColorInput());
+    for (const EOITMode none : {EOITMode::None, static_cast<EOITMode>(9)}) {
+        average->OITMode(none);
+        EXPECT_EQ(average->ShaderFragment(), nullptr);
+        EXPECT_EQ(std::pair(average->Name(), average->ColorInput()), named);
+    }
 }
 
 TEST_F(TargetInstances, WithOcclusionTargetsTheOutputAlsoWritesDepthAndNormalExceptInLinkedListMode) {

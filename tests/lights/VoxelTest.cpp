@@ -4,6 +4,7 @@
 #include "vyr/lights/VoxelClipRegions.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/states/StateCaches.h"
+#include "vyr/system/DiagnosticDevice.h"
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/textures/Texture.h"
@@ -37,6 +38,7 @@ TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
     EXPECT_EQ(map->ClipCenterPosition(), vec3<float>(0, 0, 0));
     EXPECT_FLOAT_EQ(map->WorldDimension(), 409.6f);
     EXPECT_TRUE(map->ReVoxelizeRegionAllLevels()[5].x.active) << "every level is voxelised whole at first";
+    EXPECT_FLOAT_EQ(map->ReVoxelizeRegionAllLevels()[5].x.voxelSize, 3.2f) << "in its own voxels";
 
     // Without the toroidal update every level is voxelised whole at each update, where it now lies.
     map->Update({0.3f, 0, 0});
@@ -228,8 +230,16 @@ TEST_F(VoxelConeTracing, ACopyAndAnAssignmentKeepEveryValueTheHostGave) {
 }
 
 TEST_F(VoxelConeTracing, TheVoxelTextureIsAVolumeSampledLinearly) {
+    TakeCalls(mDevice);
     const AutoPtr<TextureInstance> voxels = VoxelConeTracingHelper::CreateVoxelTexture(*mDevice, 0);
     ASSERT_NE(voxels, nullptr);
+    std::vector<std::int64_t> layers;
+    for (const DeviceCall& call : Diag(mDevice).TakeCalls()) {
+        if (call.name == "CreateTexture") {
+            layers.push_back(call.Integer(5)); // after the size, the format and the mip levels
+        }
+    }
+    EXPECT_THAT(layers, ElementsAre(1)) << "the device is asked for one layer";
     const auto* texture = dynamic_cast<const ASimpleTexture*>(voxels->TheTexture());
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->Width(), 780);

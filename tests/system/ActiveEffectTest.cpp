@@ -2,8 +2,13 @@
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/RenderEffect.h"
+#include "vyr/system/DeviceQuery.h"
 #include "vyr/system/VirtualDeviceNextGen.h"
 #include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/QueryCache.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace Vyr::Test {
 namespace {
@@ -27,8 +32,26 @@ public:
     IRenderEffect* CloneEffect(AVirtualDevice&) override { return nullptr; }
 };
 
-/// A per-thread device that loses its active effect with each command list that it closes, and does nothing
-/// else.
+/// A host's query, which counts seven samples once it has ended.
+class SevenSamplesQuery final : public ADeviceQuery {
+public:
+    explicit SevenSamplesQuery(AVirtualDevice& device) : ADeviceQuery(&device) {}
+
+    bool Begin() override { return true; }
+    bool End() override { return true; }
+    bool Result(void* result, int size, bool) override {
+        const int samples = 7;
+        std::memcpy(result, &samples, std::min<std::size_t>(size, sizeof(samples)));
+        return true;
+    }
+    bool OnDeviceLost() override { return true; }
+    bool OnDeviceDispose() override { return true; }
+    bool OnDeviceRestored() override { return true; }
+    void DisposeResource() override {}
+};
+
+/// A per-thread device that loses its active effect with each command list that it closes, makes queries of
+/// seven samples, and does nothing else.
 class ForgetfulDevice : public VirtualDeviceNextGen {
 public:
     explicit ForgetfulDevice(AVirtualDevice* root) : VirtualDeviceNextGen(root, 1) {}
@@ -105,7 +128,7 @@ public:
     }
     ASwapChain* CreateSwapChain(ACreationParameters*) override { return nullptr; }
     ASwapChain* CreateSwapChain(void*, int, int, EFormat, EMultiSampleType, int) override { return nullptr; }
-    ADeviceQuery* CreateQuery(EQueryType) override { return nullptr; }
+    ADeviceQuery* CreateQuery(EQueryType) override { return new SevenSamplesQuery(*this); }
     AFXEffect* NewFXEffect(const void*, int, const ShaderMacro*, int) override { return nullptr; }
     bool AllowPrecompiledEffect(KString&) const override { return false; }
 
@@ -162,6 +185,19 @@ TEST_F(ActiveEffect, IsRestoredWhenANextGenerationDeviceLosesItWithACommandList)
     EXPECT_CALL(*mEffect, Restore(_, false));
     device->FinishCommands(EFinishCommandOptions::Close, context);
     device->FinishCommands(EFinishCommandOptions::Close, context);
+}
+
+// The pool answers the samples that its ready query counted.
+TEST_F(ActiveEffect, TheQueryPoolAnswersTheSamplesOfAReadyQuery) {
+    const AutoPtr<AVirtualDevice> device = new ForgetfulDevice(mDevice);
+    QueryCache queries(device);
+    ADeviceQuery* query = queries.Acquire();
+    ASSERT_NE(query, nullptr);
+    query->Client(this);
+    ADeviceQuery* ready = nullptr;
+    int samples = 0;
+    ASSERT_TRUE(queries.CheckForOcclusion(ready, samples, false));
+    EXPECT_EQ(std::pair(ready, samples), std::pair(query, 7));
 }
 
 } // namespace

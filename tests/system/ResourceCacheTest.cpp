@@ -3,12 +3,16 @@
 #include "system/TestResources.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/Threads.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/ConstantsCache.h"
 #include "vyr/system/caches/FormatCache.h"
 #include "vyr/system/caches/QueryCache.h"
 
+#include <atomic>
+#include <future>
 #include <random>
+#include <thread>
 
 namespace Vyr::Test {
 namespace {
@@ -161,6 +165,39 @@ TEST_F(Caches, SuccessiveCrawlsShareOutTheEntriesEvenly) {
     mOwning.FreeCrawl(5000);
     EXPECT_EQ(visited(2), 1000);
     EXPECT_EQ(mOwning.Count(), 666);
+}
+
+/// A host's cache that counts the crawls that it is asked for.
+class CountingCache : public OwningCache {
+public:
+    using OwningCache::FreeCrawl;
+    using OwningCache::OwningCache;
+
+    void FreeCrawl(int count) override {
+        ++crawls;
+        OwningCache::FreeCrawl(count);
+    }
+
+    std::atomic<int> crawls = 0;
+};
+
+// A cache whose lock another thread holds is passed over, and asked again once it is free.
+TEST_F(Caches, ACrawlPassesOverACacheThatAnotherThreadHolds) {
+    CountingCache& cache = Install<CountingCache>();
+    const AutoPtr<TestResource> resource = cache.Make();
+    std::promise<void> held, done;
+    std::thread holder([&] {
+        const Threads::Lock lock(cache.SyncRoot());
+        held.set_value();
+        done.get_future().wait();
+    });
+    held.get_future().wait();
+    mDevice->Caches().FreeCrawl(100.0f);
+    const int whileHeld = cache.crawls;
+    done.set_value();
+    holder.join();
+    mDevice->Caches().FreeCrawl(100.0f);
+    EXPECT_EQ(std::pair(whileHeld, cache.crawls.load()), std::pair(0, 1));
 }
 
 TEST_F(Caches, IndicesAndNamesAgreeWithAModelThroughRandomChanges) {

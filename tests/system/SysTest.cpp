@@ -358,6 +358,8 @@ TEST(SysSettings, KeepWhatTheHostSetFromTheirDefaults) {
 
     Sys::EnableStateSorting(false);
     Sys::EnableNextGenCopyContext(true);
+    Sys::MaxPipelineThreads(1);
+    EXPECT_EQ(Sys::MaxPipelineThreads(), 1);
     Sys::MaxPipelineThreads(3);
     EXPECT_FALSE(Sys::EnableStateSorting());
     EXPECT_TRUE(Sys::EnableNextGenCopyContext());
@@ -461,6 +463,17 @@ TEST_F(SysLifeCycle, TheFragmentManagerAndTheStyleEngineAreTheHostsClasses) {
     Sys::ClearStyleEngine();
     const std::unique_ptr<BlindImageHandler> next(made(Sys::StyleEngine()));
     EXPECT_NE(next, nullptr);
+    Sys::Shutdown();
+
+    // A new start makes them anew: the host may have deleted those of before.
+    ASSERT_TRUE(Sys::Initialize());
+    const std::unique_ptr<BlindImageHandler> restartedManager(made(Sys::DefaultFragmentManager()));
+    BlindImageHandler* restarted = made(Sys::StyleEngine());
+    EXPECT_NE(restartedManager, manager);
+    EXPECT_NE(restarted, next.get());
+    if (restarted != next.get()) {
+        delete restarted;
+    }
     Sys::Shutdown();
     ObjModel::Factory().RemoveObject(VYR_NAME(L"SystemFragmentManager"));
     ObjModel::Factory().RemoveObject(VYR_NAME(L"StylizationEngine"));

@@ -7,6 +7,12 @@
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Texture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 namespace Vyr::Test {
 namespace {
 
@@ -146,9 +152,46 @@ TEST_F(NamedTextures, AFileOfATypeThatNoTextureHasIsLoadedAsAPictureWithAnError)
     EXPECT_EQ(texture->TextureType(), ETextureType::Texture2D);
 }
 
+// A file whose time of change cannot be written as text (after the year 9999) has no key: a warning, and no
+// texture. Only a file system that keeps such times can hold the file.
+TEST_F(NamedTextures, AFileChangedAfterTheYear9999IsRefusedWithAWarning) {
+    std::string folder = "/dev/shm/vyr-test-XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        GTEST_SKIP() << "no memory file system";
+    }
+    const std::string file = folder + "/far.png";
+    std::ofstream(file) << '-';
+    const timespec times[2] = {{253402300800, 0}, {253402300800, 0}}; // the first second of the year 10000
+    struct stat status {};
+    const bool kept = utimensat(AT_FDCWD, file.c_str(), times, 0) == 0 && stat(file.c_str(), &status) == 0 &&
+                      status.st_mtime == times[1].tv_sec;
+    Sys::ImageHandler(new OneFaceHandler);
+    AutoPtr<ASimpleTexture> texture;
+    const ETextureResult result = Cache().Acquire(texture, Intern(ToWide(file)), EResizeMethod::KeepSize);
+    std::filesystem::remove_all(folder);
+    if (!kept) {
+        GTEST_SKIP() << "the file system keeps no such time";
+    }
+    EXPECT_EQ(result, Failed);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_THAT(Messages(), testing::ElementsAre("fail to retrieve the time stamp of the file"));
+}
+
 TEST_F(NamedTextures, TheAverageColourIsTheImageHandlers) {
     Sys::ImageHandler(new OneFaceHandler);
     EXPECT_EQ(Cache().AcquireAverageColor(KString(L"any")), vec4<float>(0xFF));
+}
+
+// The cache's folder moves once into a folder of the host's, and the one of before goes.
+TEST_F(NamedTextures, TheCacheFolderMovesOnceIntoTheHostsFolder) {
+    const ScratchFolder folder;
+    const KString before = Cache().TextureCachePath(), parent = folder.Path("");
+    ASSERT_TRUE(std::filesystem::is_directory(before.Text()));
+    Cache().TextureCachePath(&parent);
+    const KString moved = Cache().TextureCachePath();
+    EXPECT_TRUE(moved.View().starts_with(parent.View()));
+    EXPECT_TRUE(std::filesystem::is_directory(moved.Text()));
+    EXPECT_FALSE(std::filesystem::exists(before.Text()));
 }
 
 } // namespace
