@@ -598,58 +598,65 @@ struct VertexInputCase {
 };
 
 // The vertex stage derives the mesh's format from its inputs' semantics, in any letter case, and puts its
-// inputs into the order of the format's fields, under the fields' semantics.
+// inputs into the order of the format's fields, under the fields' semantics. A colour is packed, whatever its
+// input's type, or four floats; each stands alone in a stage here.
 TEST_F(StageCompilerGL, DeriveTheVertexFormatFromTheInputs) {
-    const VertexInputCase cases[] = {
-        {"texcoord3", EType::Float2, TexCoordUsage(3), EVertexFieldType::Float2, "TEXCOORD3"},
-        {"NORMAL", EType::Float3, EVertexFieldUsage::Normal, EVertexFieldType::Float3, "NORMAL"},
-        {"FColor", EType::Float4, EVertexFieldUsage::Color, EVertexFieldType::Float4, "COLOR"},
-        {"position", EType::Float3, EVertexFieldUsage::Position, EVertexFieldType::Float3, "POSITION"},
-        {"U5", EType::Int2, TexCoordUsage(5), EVertexFieldType::Int2, "TEXCOORD5"},
-        {"PointSize", EType::Float, EVertexFieldUsage::PointSize, EVertexFieldType::Float1, "POINT_SIZE"},
-        {"blendIndices", EType::Int4, EVertexFieldUsage::BlendIndices, EVertexFieldType::Int4,
-         "BLEND_INDICES"},
-        {"BLENDWEIGHTS", EType::Int3, EVertexFieldUsage::BlendWeights, EVertexFieldType::Int3,
-         "BLEND_WEIGHTS"},
-        {"Tangent", EType::Enum, EVertexFieldUsage::Tangent, EVertexFieldType::Int1, "TANGENT"},
-        {"binormal", EType::Bool, EVertexFieldUsage::Binormal, EVertexFieldType::Int1, "BINORMAL"},
-    };
-    AutoPtr<ShadeFragment> reader = new ShadeFragment;
-    reader->Name(N("reader"));
-    reader->FragmentType(EFragmentType::Plumbing);
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        InParameter* input = AddInput(*reader, "in" + std::to_string(i), cases[i].type);
-        input->Semantic(N(cases[i].semantic));
-        input->IsVaryingInput(true);
-    }
-    // The stage set's position fragment reads them all, so they are the vertex stage's inputs.
-    AddOutput(*reader, "Pc", EType::Float4);
-    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
-    set->SetFlags(EStageFlags::UsePositionShader, true);
-    AutoPtr<ShaderStageInstance> position = new ShaderStageInstance(EShaderType::Position);
-    position->ShaderFragment(reader);
-    set->AddInstance(position);
-
-    Material material(false);
-    ShaderStageCompiler compiler(*mDevice);
-    ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
-    AVertexFormat* format = compiler.GetRequiredVertexFormat();
-    ASSERT_TRUE(format);
-    const AParameterSet& inputs = compiler.Stage(0)->Inputs();
-    ASSERT_EQ(inputs.Count(), int(std::size(cases)));
-    for (const VertexInputCase& row : cases) {
-        SCOPED_TRACE(row.semantic);
-        int at = -1;
-        for (std::size_t k = 0; k < format->Fields().size(); ++k) {
-            if (format->Fields()[k].FieldUsage() == row.usage) {
-                at = int(k);
-            }
+    const std::vector<VertexInputCase> groups[] = {
+        {
+            {"texcoord3", EType::Float2, TexCoordUsage(3), EVertexFieldType::Float2, "TEXCOORD3"},
+            {"NORMAL", EType::Float3, EVertexFieldUsage::Normal, EVertexFieldType::Float3, "NORMAL"},
+            {"FColor", EType::Float4, EVertexFieldUsage::Color, EVertexFieldType::Float4, "COLOR"},
+            {"position", EType::Float3, EVertexFieldUsage::Position, EVertexFieldType::Float3, "POSITION"},
+            {"U5", EType::Int2, TexCoordUsage(5), EVertexFieldType::Int2, "TEXCOORD5"},
+            {"PointSize", EType::Float, EVertexFieldUsage::PointSize, EVertexFieldType::Float1, "POINT_SIZE"},
+            {"blendIndices", EType::Int4, EVertexFieldUsage::BlendIndices, EVertexFieldType::Int4,
+             "BLEND_INDICES"},
+            {"BLENDWEIGHTS", EType::Int3, EVertexFieldUsage::BlendWeights, EVertexFieldType::Int3,
+             "BLEND_WEIGHTS"},
+            {"Tangent", EType::Enum, EVertexFieldUsage::Tangent, EVertexFieldType::Int1, "TANGENT"},
+            {"binormal", EType::Bool, EVertexFieldUsage::Binormal, EVertexFieldType::Int1, "BINORMAL"},
+        },
+        {{"c_dw", EType::Float4, EVertexFieldUsage::Color, EVertexFieldType::PackedColor, "COLOR"}},
+        {{"Color1", EType::Float3, EVertexFieldUsage::Color, EVertexFieldType::PackedColor, "COLOR"}},
+        {{"c_4f", EType::Float3, EVertexFieldUsage::Color, EVertexFieldType::Float4, "COLOR"}}};
+    for (const std::vector<VertexInputCase>& cases : groups) {
+        AutoPtr<ShadeFragment> reader = new ShadeFragment;
+        reader->Name(N("reader"));
+        reader->FragmentType(EFragmentType::Plumbing);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            InParameter* input = AddInput(*reader, "in" + std::to_string(i), cases[i].type);
+            input->Semantic(N(cases[i].semantic));
+            input->IsVaryingInput(true);
         }
-        ASSERT_GE(at, 0);
-        EXPECT_EQ(format->Fields()[at].FieldType(), row.fieldType);
-        EXPECT_EQ(format->Fields()[at].UsageIndex(), UsageSet(row.usage));
-        EXPECT_EQ(TextOf(inputs[at]->Semantic()), row.semanticAfter);
-        EXPECT_EQ(inputs[at]->Type(), row.type);
+        // The stage set's position fragment reads them all, so they are the vertex stage's inputs.
+        AddOutput(*reader, "Pc", EType::Float4);
+        AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+        set->SetFlags(EStageFlags::UsePositionShader, true);
+        AutoPtr<ShaderStageInstance> position = new ShaderStageInstance(EShaderType::Position);
+        position->ShaderFragment(reader);
+        set->AddInstance(position);
+
+        Material material(false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        AVertexFormat* format = compiler.GetRequiredVertexFormat();
+        ASSERT_TRUE(format);
+        const AParameterSet& inputs = compiler.Stage(0)->Inputs();
+        ASSERT_EQ(inputs.Count(), int(cases.size()));
+        for (const VertexInputCase& row : cases) {
+            SCOPED_TRACE(row.semantic);
+            int at = -1;
+            for (std::size_t k = 0; k < format->Fields().size(); ++k) {
+                if (format->Fields()[k].FieldUsage() == row.usage) {
+                    at = int(k);
+                }
+            }
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(format->Fields()[at].FieldType(), row.fieldType);
+            EXPECT_EQ(format->Fields()[at].UsageIndex(), UsageSet(row.usage));
+            EXPECT_EQ(TextOf(inputs[at]->Semantic()), row.semanticAfter);
+            EXPECT_EQ(inputs[at]->Type(), row.type);
+        }
     }
 }
 
