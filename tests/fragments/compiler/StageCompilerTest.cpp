@@ -965,6 +965,31 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
     }
     EXPECT_THAT(Messages(), testing::ElementsAre("Compile shader stage No.3 failed.",
                                                  "There are errors when shader stages are compiled."));
+    // A counted loop whose value before the loop, or whose step, cannot be compiled fails with it.
+    for (const char* fed : {"preloop", "res"}) {
+        SCOPED_TRACE(fed);
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> loop = Prototype("ManyLightLoop");
+        AutoPtr<AFragment> accumulate = Prototype("accumLight");
+        AutoPtr<ShadeFragment> count =
+            MakeShade("LoopCount", {}, {"count", EType::Uint}, "uint LoopCount() { return 2u; }\n",
+                      "uint LoopCount() { return 2u; }\n");
+        ASSERT_TRUE(loop && accumulate);
+        for (AFragment* member : {loop.Get(), accumulate.Get(), static_cast<AFragment*>(count.Get())}) {
+            graph->AddFragment(member);
+        }
+        accumulate->Input(N("selector"))->AsString(L"noSuchSelector");
+        FragmentGraph::Connect(accumulate->Output(0), loop->Input(N(fed)));
+        FragmentGraph::Connect(count->Output(0), loop->Input(N("N")));
+        graph->SetRoot(loop->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(loop->Output(0), nullptr, InternA("material")));
+        EXPECT_FALSE(compiler.Compile()) << compiler.FxFullSource().View();
+        EXPECT_EQ(std::string(compiler.Errors().View()),
+                  "no graph holds the accumulator's switch noSuchSelector\r\n");
+        Dismantle(*graph);
+        EXPECT_THAT(Messages(), testing::ElementsAre("Compile shader stage No.3 failed."));
+    }
 }
 
 } // namespace
