@@ -167,6 +167,20 @@ TEST_F(Graphs, AWalkThatRenamesAGraphInputInPlaceKeepsItOnceAndFreesItsOldName) 
     EXPECT_EQ(p->Input(0)->DuplicateList(), nullptr);
 }
 
+TEST_F(Graphs, AnInputTakenInKeepsTheNameItHadAsItsSubName) {
+    // Renamed by its host before the walk, and again by the walk since it is not sharable.
+    const auto p = MakeFragment("p", {"own", "plain"});
+    p->Input(0)->IsNotSharableParam(true);
+    p->Input(0)->Name(N("gain"));
+    p->Input(1)->Name(N("bias"));
+    const AutoPtr graph = MakeGraph("g");
+    graph->AddGraph(p->Output(0), false);
+    EXPECT_THAT(NamesOf(graph->Inputs()), ElementsAre("p_gain", "bias"));
+    EXPECT_EQ(p->Input(0)->SubName(), N("gain"));
+    EXPECT_EQ(p->Input(1)->SubName(), N("bias"));
+    EXPECT_EQ(p->Input(1)->InternalName(), N("plain"));
+}
+
 /// root(a <- left(scale, own), b <- right(scale, own)), where "own" is not sharable.
 class TreeGraph : public SystemTest {
 protected:
