@@ -235,6 +235,54 @@ TEST_F(StageCompilerGL, TakeThePositionFromAStageSet) {
         << text;
 }
 
+// A material that reads the world tangent takes the stage set's tangent frame into its vertex stage, which
+// builds it from the mesh's normal n: with s the sign of n_z, t = s n and h = 1 / (1 + t_z), the tangent is
+// s (-h t_x t_y, t_z + h t_x^2, -t_y).
+TEST_F(StageCompilerGL, BuildTheTangentFrameInTheVertexStage) {
+    const std::array<double, 3> n = {0.48, 0.6, -0.64};
+    const double s = n[2] < 0 ? -1 : 1;
+    const std::array<double, 3> t = {s * n[0], s * n[1], s * n[2]};
+    const double h = 1 / (1 + t[2]);
+    const std::array<double, 3> tangent = {-s * h * t[0] * t[1], s * (t[2] + h * t[0] * t[0]), -s * t[1]};
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseVertexShader, true);
+    set->SetupDefaultInstances();
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+    AutoPtr<AFragment> vector = Prototype("Tw");
+    graph->AddFragment(opaque);
+    graph->AddFragment(vector);
+    FragmentGraph::Connect(vector->Output(0), opaque->Input(0));
+    graph->SetRoot(opaque->Output(0), true, false);
+    ShaderStageCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), set, InternA("material")))
+        << compiler.Errors().View();
+    ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
+    const std::string text(compiler.FxFullSource().View());
+    EXPECT_NE(text.find("computeTangentBitangent("), std::string::npos) << text;
+    const AutoPtr<EffectInstance> instance = MakeInstance(text);
+    ASSERT_TRUE(instance) << text;
+    const std::vector<float> positions = {-1, -1, 0.5f, 1, -1, 0.5f, 1,  1, 0.5f,
+                                          -1, -1, 0.5f, 1, 1,  0.5f, -1, 1, 0.5f};
+    std::vector<float> normals;
+    for (int k = 0; k < 6; ++k) {
+        normals.insert(normals.end(), {float(n[0]), float(n[1]), float(n[2])});
+    }
+    const AutoPtr<SimpleMesh> mesh = MeshOf(
+        EPrimitiveType::TriangleList, {{EVertexFieldUsage::Position, EVertexFieldType::Float3, positions},
+                                       {EVertexFieldUsage::Normal, EVertexFieldType::Float3, normals}});
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 4, 4);
+    RenderInto({target}, nullptr, [&] {
+        UseState("FillNoCull");
+        Draw(mesh, instance);
+    });
+    const Color got = ReadBack(target).At(1, 1);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(got[c], tangent[c], 1e-5) << c;
+    }
+    Dismantle(*graph);
+}
+
 /// A geometry fragment that hands each vertex of a triangle on unchanged: its in/out output is the
 /// triangle that the stage then writes vertex by vertex.
 AutoPtr<ShadeFragment> PassTriangle() {
