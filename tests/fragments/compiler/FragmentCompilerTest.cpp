@@ -141,6 +141,29 @@ TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
     }
 }
 
+// A surface whose light input nothing feeds is asked for its vertex format with a light that gives nothing
+// in its place, which is taken out again afterwards.
+TEST_F(FragmentCompilerGL, AskAnUnlitSurfaceForItsVertexFormat) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> surface = Prototype("ashikhminIso");
+    ASSERT_TRUE(surface);
+    graph->AddFragment(surface);
+    graph->SetRoot(surface->Output(0), true, false);
+    InParameter* light = graph->Input(N("light0"));
+    ASSERT_TRUE(light);
+    ASSERT_EQ(light->Connection(), nullptr);
+    FragmentCompiler compiler(*mDevice);
+    const AVertexFormat* format = compiler.GetRequiredVertexFormat(surface->Output(0), EShaderType::Pixel);
+    ASSERT_TRUE(format) << compiler.Errors(FragmentCompiler::kAllTypes).View();
+    std::vector<EVertexFieldUsage> usages;
+    for (const VertexField& field : format->Fields()) {
+        usages.push_back(field.FieldUsage());
+    }
+    EXPECT_THAT(usages, testing::ElementsAre(EVertexFieldUsage::Position, EVertexFieldUsage::Normal));
+    EXPECT_EQ(light->Connection(), nullptr);
+    Dismantle(*graph);
+}
+
 /// A pixel-stage fragment of float4 result that reads `count` varying floats of semantics that no stage
 /// input table knows, each of which needs a named channel from the vertex stage.
 AutoPtr<ShadeFragment> ChannelReader(int count, EFragmentType type = EFragmentType::Plumbing) {
