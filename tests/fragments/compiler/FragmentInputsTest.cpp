@@ -40,6 +40,12 @@ TEST_F(DefaultInputs, FirstParseBuildsEveryTableWithItsRows) {
     const AParameterSet& pixel = FragmentInputs::PixelInputs();
     EXPECT_EQ(TextOf(pixel[pixel.IndexOfSemantic(N("SV_FACE"))]->Name()), "facingFactor");
     EXPECT_EQ(pixel[N("PosC")]->Index(), 3);
+    // What a geometry stage hands on comes in the set its name gives, the first without a number.
+    for (const auto& [name, set] :
+         {std::pair{"UVFromGS", 0}, std::pair{"UVFromGS0", 0}, std::pair{"UVFromGS1", 1},
+          std::pair{"ColorFromGS", 0}, std::pair{"ColorFromGS0", 0}, std::pair{"ColorFromGS1", 1}}) {
+        EXPECT_EQ(pixel[N(name)]->Index(), set) << name;
+    }
     EXPECT_EQ(pixel[N("C_DW")]->Type(), EType::Float4);
     EXPECT_EQ(vertex[N("C_DW")]->Type(), EType::Int);
     const AParameterSet& domain = FragmentInputs::DomainInputs();
