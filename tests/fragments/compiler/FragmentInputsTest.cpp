@@ -52,8 +52,12 @@ TEST_F(DefaultInputs, FirstParseBuildsEveryTableWithItsRows) {
     EXPECT_EQ(TextOf(domain[domain.IndexOfSemantic(N("SV_DomainLocation"))]->Name()), "bary");
     EXPECT_THAT(NamesOf(std::vector<AParameter*>{domain[31], domain[32], domain[39], domain[51]}),
                 testing::ElementsAre("U0b", "U0bCompute", "U7b", "U7q"));
-    EXPECT_TRUE(domain[N("C_4F")]->IsVaryingInput());
-    EXPECT_FALSE(domain[N("C_4Fq")]->IsVaryingInput());
+    // The domain stage reads a vertex colour from the patch; its interpolated forms are computed there.
+    for (const auto& [name, varying] :
+         {std::pair{"C_4F", true}, std::pair{"C_4Fb", false}, std::pair{"C_4Fq", false},
+          std::pair{"C_DW", true}, std::pair{"C_DWb", false}, std::pair{"C_DWq", false}}) {
+        EXPECT_EQ(domain[N(name)]->IsVaryingInput(), varying) << name;
+    }
 }
 
 struct ParseCase {
