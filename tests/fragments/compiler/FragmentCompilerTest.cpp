@@ -100,15 +100,16 @@ TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
     }
 }
 
-// A compiler used again starts its pixel stage afresh: what it answers for each graph is what a new compiler
-// answers, whatever it compiled before, a failure included.
-TEST_F(FragmentCompilerGL, CompileEachPixelStageAfreshOnACompilerUsedAgain) {
+// A compiler used again starts afresh: what it answers for each graph, its text included, is what a new
+// compiler answers, whatever it compiled before, a failure included.
+TEST_F(FragmentCompilerGL, CompileEachGraphAfreshOnACompilerUsedAgain) {
     const Material uniform(false), interpolated(true);
     const auto answers = [](FragmentCompiler& compiler, OutParameter* root) {
         const bool compiled = compiler.CompileShader(EShaderType::Pixel, true, InternA("material"), root);
         return std::tuple{compiled, std::string(compiler.Errors(FragmentCompiler::kAllTypes).View()),
                           NamesOf(compiler.Inputs(EShaderType::Pixel)),
-                          NamesOf(compiler.Globals(EShaderType::Pixel))};
+                          NamesOf(compiler.Globals(EShaderType::Pixel)),
+                          std::string(compiler.FxFullSource().View())};
     };
     FragmentCompiler compiler(*mDevice);
     for (OutParameter* root : {static_cast<OutParameter*>(nullptr), uniform.root, interpolated.root}) {
