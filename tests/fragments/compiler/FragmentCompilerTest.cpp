@@ -159,6 +159,33 @@ TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
     }
 }
 
+// A host fragment that reads the instance's number: the vertex stage takes it as a system value beside the
+// vertex record, and hands it on; every stage compiles.
+TEST_F(FragmentCompilerGL, HandOnTheInstanceNumberThatTheVertexStageReads) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade = MakeShade(
+        "instanced", {{"iid", EType::Float, L"SV_InstanceID", true}, {"Pw", EType::Float3, nullptr, true}},
+        {"color", EType::Float4}, "float4 instanced(float i, float3 p) { return float4(p, i); }",
+        "vec4 instanced(float i, vec3 p) { return vec4(p, i); }");
+    AutoPtr<AFragment> position = Prototype("Pw");
+    graph->AddFragment(shade);
+    graph->AddFragment(position);
+    FragmentGraph::Connect(position->Output(0), shade->Input(1));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*device);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("numbered"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find("numbered_VS( vertexInS inputs, float  iid : SV_InstanceID )"), std::string::npos)
+            << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+    }
+    Dismantle(*graph);
+}
+
 // A surface whose light input nothing feeds is asked for its vertex format with a light that gives nothing
 // in its place, which is taken out again afterwards.
 TEST_F(FragmentCompilerGL, AskAnUnlitSurfaceForItsVertexFormat) {
