@@ -654,6 +654,36 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
     Dismantle(*graph);
 }
 
+// The view vector that the pixel stage reads is computed by the domain stage from the position interpolated
+// over the patch, not from the position of the model.
+TEST_F(FragmentCompilerGL, ComputeTheViewFromThePositionOverThePatch) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade = MakeShade(
+        "viewed", {{"Vw", EType::Float3, nullptr, true}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+        {"color", EType::Float4}, "float4 viewed(float3 v) { return float4(v, 1.0); }",
+        "vec4 viewed(vec3 v) { return vec4(v, 1.0); }");
+    AutoPtr<AFragment> hull = Prototype("PNHullShader");
+    AutoPtr<AFragment> domain = Prototype("PNDomainShader");
+    for (AFragment* member : {static_cast<AFragment*>(shade.Get()), hull.Get(), domain.Get()}) {
+        graph->AddFragment(member);
+    }
+    FragmentGraph::Connect(domain->Output(N("GPUStage")), shade->Input(1));
+    FragmentGraph::Connect(hull->Output(N("GPUStage")), domain->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*device);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("pn"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find(".Vb = Vb( v_Pb"), std::string::npos) << text;
+        EXPECT_EQ(text.find("VbPm"), std::string::npos) << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+    }
+    Dismantle(*graph);
+}
+
 // A fragment that the graph names as its hull-constant stage adds the patch-constant function of that name,
 // returning the fragment's value: its record carries the tessellation factors under their system
 // semantics, three edges and one inside for a root of up to three values (a triangle), four and two for a
