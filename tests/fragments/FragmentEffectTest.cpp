@@ -2,13 +2,16 @@
 // instances name the compiled effect, and the instancing flags.
 
 #include "fragments/Builders.h"
+#include "fragments/compiler/StagePair.h"
 #include "support/TestAllocator.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/effects/EffectKeys.h"
 #include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
+#include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
@@ -164,6 +167,52 @@ TEST_F(FragmentEffects, KeyIsKeptForItsStampUntilAValueChanges) {
     // A change of a value is seen at once, under the same stamp.
     EXPECT_TRUE(instance->InstancedFlag(true));
     EXPECT_EQ(Text(drawn.Key(9, material, nullptr)), Text(key) + "_instanced");
+}
+
+/// The usages of a format's fields, in order.
+std::vector<EVertexFieldUsage> UsagesOf(const AVertexFormat& format) {
+    std::vector<EVertexFieldUsage> usages;
+    for (const VertexField& field : format.Fields()) {
+        usages.push_back(field.FieldUsage());
+    }
+    return usages;
+}
+
+// A mesh is asked for what the material's compiled effect reads: the position, the normal of a lit surface,
+// and for an instanced draw the four rows of the instance's matrix at the last texture coordinates. The
+// format is kept for the instance until its key or the stage set changes; without an instance it is the
+// default instance's.
+TEST_F(FragmentEffects, RequireTheVertexFormatOfTheirCompiledEffect) {
+    using enum EVertexFieldUsage;
+    const std::vector<EVertexFieldUsage> rows = {TexCoordUsage(12), TexCoordUsage(13), TexCoordUsage(14),
+                                                 TexCoordUsage(15)};
+    mEffect->Initialize(Prototype("blinnSurface"));
+    const AutoPtr<EffectInstance> instance = mEffect->NewInstance();
+    const AVertexFormat& plain = mEffect->RequiredVertexFormat(instance, nullptr);
+    EXPECT_THAT(UsagesOf(plain), testing::ElementsAre(Position, Normal));
+    EXPECT_EQ(&mEffect->RequiredVertexFormat(nullptr, nullptr), &plain);
+
+    EXPECT_TRUE(instance->InstancedFlag(true));
+    std::vector<EVertexFieldUsage> instanced = {Position, Normal};
+    instanced.insert(instanced.end(), rows.begin(), rows.end());
+    EXPECT_EQ(UsagesOf(mEffect->RequiredVertexFormat(instance, nullptr)), instanced);
+    EXPECT_TRUE(instance->InstancedFlag(false));
+    EXPECT_EQ(&mEffect->RequiredVertexFormat(instance, nullptr), &plain);
+
+    // A stage set whose position stage reads a texture coordinate, with the key that a draw brings up to
+    // date.
+    AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
+    stages->Flags(static_cast<std::uint32_t>(EStageFlags::UseVertexShader | EStageFlags::UsePositionShader));
+    stages->SetupDefaultInstances();
+    AutoPtr<ShaderStageInstance> position = new ShaderStageInstance(EShaderType::Position);
+    position->ShaderFragment(MakeShade("reader", {{"uv", EType::Float2, L"texcoord3", true}},
+                                       {"Pc", EType::Float4}, "float4 reader(float2 uv) { return uv.xyxy; }",
+                                       "vec4 reader(vec2 uv) { return uv.xyxy; }"));
+    stages->AddInstance(position);
+    stages->UpdateCompositeKey(mDevice->SceneStamp());
+    EXPECT_THAT(UsagesOf(mEffect->RequiredVertexFormat(instance, stages)),
+                testing::ElementsAre(Position, Normal, TexCoordUsage(3)));
+    EXPECT_EQ(&mEffect->RequiredVertexFormat(instance, nullptr), &plain);
 }
 
 TEST_F(FragmentEffects, FlagsNeedTheirParameters) {

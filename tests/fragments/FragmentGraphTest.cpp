@@ -167,6 +167,38 @@ TEST_F(Graphs, AWalkThatRenamesAGraphInputInPlaceKeepsItOnceAndFreesItsOldName) 
     EXPECT_EQ(p->Input(0)->DuplicateList(), nullptr);
 }
 
+TEST_F(Graphs, AnInputTakenInKeepsTheNameItHadAsItsSubName) {
+    // Renamed by its host before the walk, and again by the walk since it is not sharable.
+    const auto p = MakeFragment("p", {"own", "plain"});
+    p->Input(0)->IsNotSharableParam(true);
+    p->Input(0)->Name(N("gain"));
+    p->Input(1)->Name(N("bias"));
+    const AutoPtr graph = MakeGraph("g");
+    graph->AddGraph(p->Output(0), false);
+    EXPECT_THAT(NamesOf(graph->Inputs()), ElementsAre("p_gain", "bias"));
+    EXPECT_EQ(p->Input(0)->SubName(), N("gain"));
+    EXPECT_EQ(p->Input(1)->SubName(), N("bias"));
+    EXPECT_EQ(p->Input(1)->InternalName(), N("plain"));
+}
+
+TEST_F(Graphs, AMemberReachedTwiceThroughAnOutputItDoesNotShowIsTakenInOnce) {
+    // Both inputs of "c" are fed by the second output of "f", inside the nested graph "n", which shows only
+    // the first. The walk meets "n" twice; its input "own", kept by name in "n" and renamed on the first
+    // meeting, keeps the name it had before.
+    const auto f = MakeFragment("f", {"own"}, {"first", "second"});
+    f->Input(0)->IsNotSharableParam(true);
+    const AutoPtr nested = MakeGraph("n");
+    nested->AddGraph(f->Output(0), true);
+    const auto c = MakeFragment("c", {"a", "b"});
+    FragmentGraph::Connect(f->Output(1), c->Input(0));
+    FragmentGraph::Connect(f->Output(1), c->Input(1));
+    const AutoPtr graph = MakeGraph("g");
+    ASSERT_TRUE(graph->AddGraph(c->Output(0), false));
+    EXPECT_THAT(NamesOf(graph->Fragments()), ElementsAre("c", "n"));
+    EXPECT_THAT(NamesOf(graph->Inputs()), ElementsAre("n_own"));
+    EXPECT_EQ(f->Input(0)->SubName(), N("own"));
+}
+
 /// root(a <- left(scale, own), b <- right(scale, own)), where "own" is not sharable.
 class TreeGraph : public SystemTest {
 protected:

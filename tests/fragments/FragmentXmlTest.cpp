@@ -261,6 +261,23 @@ TEST_F(Documents, AGraphComesBackWiredAndWithItsValues) {
     EXPECT_EQ(XmlOf(read), xml);
 }
 
+// A graph's parameters are written with the semantics they carry, for other readers: this reader takes a
+// property's name, reference and flags, and an output's reference only.
+TEST_F(Documents, AGraphWritesTheSemanticsOfItsParameters) {
+    const auto graph = MakeGraph("g");
+    const AFragment& member = *graph->Fragment(graph->AddFragment(N("mix")));
+    member.Input(N("b"))->Name(N("exposed"));
+    member.Input(N("exposed"))->Semantic(N("TEXCOORD4"));
+    member.Output(N("rgba"))->Semantic(N("COLOR0"));
+    graph->AddGraph(member.Output(N("rgba")), false);
+    const std::string xml = XmlOf(*graph);
+    for (const char* line : {"<float  name=\"exposed\" ref=\"mix.b\" semantic=\"TEXCOORD4\" />\r\n",
+                             "<float  name=\"a\" ref=\"mix.a\" />\r\n",
+                             "<float4  name=\"rgba\" ref=\"mix.rgba\" semantic=\"COLOR0\" />\r\n"}) {
+        EXPECT_NE(xml.find(line), std::string::npos) << line << xml;
+    }
+}
+
 TEST_F(Documents, ACallbackSuppliesMembersEvenToAGraphThatNobodyHolds) {
     struct Supplier : FromXmlCallback {
         AFragment* OnAcquireSubFragment(FromXmlContext& context) override {

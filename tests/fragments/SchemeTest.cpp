@@ -220,6 +220,9 @@ TEST_F(StageSets, TheKeyFollowsTheInstancesThatCount) {
     mSet->GetStageInstances(EShaderType::Position, position);
     ASSERT_EQ(geometry.Count(), 1);
     ASSERT_EQ(position.Count(), 1);
+    // An instance that the set holds already, or none, is refused.
+    EXPECT_FALSE(mSet->AddInstance(position[0]));
+    EXPECT_FALSE(mSet->AddInstance(nullptr));
     EXPECT_TRUE(mSet->RemoveInstance(geometry[0]));
     EXPECT_FALSE(mSet->RemoveInstance(geometry[0]));
     EXPECT_EQ(

@@ -426,6 +426,8 @@ void FragmentCompiler::PruneStages() {
 void FragmentCompiler::EmitGLSLHeader() {
     const ASourceGenerator& generator = *mGenerator;
     StringBuilderA& header = mVertexDesc.headerSource;
+    // Written whole for each compilation: a compiler used again must not hand on the last graph's header.
+    header.Clear();
     for (SShaderDesc* desc :
          {&mVertexDesc, &mGeometryDesc, &mDomainDesc, &mHullDesc, &mHullConstantDesc, &mPixelDesc}) {
         if (!desc->Root()) {

@@ -100,6 +100,24 @@ TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
     }
 }
 
+// A compiler used again starts afresh: what it answers for each graph, its text included, is what a new
+// compiler answers, whatever it compiled before, a failure included.
+TEST_F(FragmentCompilerGL, CompileEachGraphAfreshOnACompilerUsedAgain) {
+    const Material uniform(false), interpolated(true);
+    const auto answers = [](FragmentCompiler& compiler, OutParameter* root) {
+        const bool compiled = compiler.CompileShader(EShaderType::Pixel, true, InternA("material"), root);
+        return std::tuple{compiled, std::string(compiler.Errors(FragmentCompiler::kAllTypes).View()),
+                          NamesOf(compiler.Inputs(EShaderType::Pixel)),
+                          NamesOf(compiler.Globals(EShaderType::Pixel)),
+                          std::string(compiler.FxFullSource().View())};
+    };
+    FragmentCompiler compiler(*mDevice);
+    for (OutParameter* root : {static_cast<OutParameter*>(nullptr), uniform.root, interpolated.root}) {
+        FragmentCompiler fresh(*mDevice);
+        EXPECT_EQ(answers(compiler, root), answers(fresh, root));
+    }
+}
+
 // A stage compiled alone is the only one that its technique sets.
 TEST_F(FragmentCompilerGL, SetOnlyTheStageCompiledAlone) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
@@ -139,6 +157,56 @@ TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
         }
         Dismantle(*graph);
     }
+}
+
+// A host fragment that reads the instance's number: the vertex stage takes it as a system value beside the
+// vertex record, and hands it on; every stage compiles.
+TEST_F(FragmentCompilerGL, HandOnTheInstanceNumberThatTheVertexStageReads) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade = MakeShade(
+        "instanced", {{"iid", EType::Float, L"SV_InstanceID", true}, {"Pw", EType::Float3, nullptr, true}},
+        {"color", EType::Float4}, "float4 instanced(float i, float3 p) { return float4(p, i); }",
+        "vec4 instanced(float i, vec3 p) { return vec4(p, i); }");
+    AutoPtr<AFragment> position = Prototype("Pw");
+    graph->AddFragment(shade);
+    graph->AddFragment(position);
+    FragmentGraph::Connect(position->Output(0), shade->Input(1));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*device);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("numbered"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find("numbered_VS( vertexInS inputs, float  iid : SV_InstanceID )"), std::string::npos)
+            << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+    }
+    Dismantle(*graph);
+}
+
+// A surface whose light input nothing feeds is asked for its vertex format with a light that gives nothing
+// in its place, which is taken out again afterwards.
+TEST_F(FragmentCompilerGL, AskAnUnlitSurfaceForItsVertexFormat) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> surface = Prototype("ashikhminIso");
+    ASSERT_TRUE(surface);
+    graph->AddFragment(surface);
+    graph->SetRoot(surface->Output(0), true, false);
+    InParameter* light = graph->Input(N("light0"));
+    ASSERT_TRUE(light);
+    ASSERT_EQ(light->Connection(), nullptr);
+    FragmentCompiler compiler(*mDevice);
+    const AVertexFormat* format = compiler.GetRequiredVertexFormat(surface->Output(0), EShaderType::Pixel);
+    ASSERT_TRUE(format) << compiler.Errors(FragmentCompiler::kAllTypes).View();
+    std::vector<EVertexFieldUsage> usages;
+    for (const VertexField& field : format->Fields()) {
+        usages.push_back(field.FieldUsage());
+    }
+    EXPECT_THAT(usages, testing::ElementsAre(EVertexFieldUsage::Position, EVertexFieldUsage::Normal));
+    EXPECT_EQ(light->Connection(), nullptr);
+    Dismantle(*graph);
 }
 
 /// A pixel-stage fragment of float4 result that reads `count` varying floats of semantics that no stage
@@ -583,6 +651,36 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
         EXPECT_GE(inputs.IndexOfName(N("bary")), 0);
     }
     FragmentInputs::ClearDomainInputNameMap();
+    Dismantle(*graph);
+}
+
+// The view vector that the pixel stage reads is computed by the domain stage from the position interpolated
+// over the patch, not from the position of the model.
+TEST_F(FragmentCompilerGL, ComputeTheViewFromThePositionOverThePatch) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade = MakeShade(
+        "viewed", {{"Vw", EType::Float3, nullptr, true}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+        {"color", EType::Float4}, "float4 viewed(float3 v) { return float4(v, 1.0); }",
+        "vec4 viewed(vec3 v) { return vec4(v, 1.0); }");
+    AutoPtr<AFragment> hull = Prototype("PNHullShader");
+    AutoPtr<AFragment> domain = Prototype("PNDomainShader");
+    for (AFragment* member : {static_cast<AFragment*>(shade.Get()), hull.Get(), domain.Get()}) {
+        graph->AddFragment(member);
+    }
+    FragmentGraph::Connect(domain->Output(N("GPUStage")), shade->Input(1));
+    FragmentGraph::Connect(hull->Output(N("GPUStage")), domain->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*device);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("pn"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find(".Vb = Vb( v_Pb"), std::string::npos) << text;
+        EXPECT_EQ(text.find("VbPm"), std::string::npos) << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+    }
     Dismantle(*graph);
 }
 

@@ -40,14 +40,24 @@ TEST_F(DefaultInputs, FirstParseBuildsEveryTableWithItsRows) {
     const AParameterSet& pixel = FragmentInputs::PixelInputs();
     EXPECT_EQ(TextOf(pixel[pixel.IndexOfSemantic(N("SV_FACE"))]->Name()), "facingFactor");
     EXPECT_EQ(pixel[N("PosC")]->Index(), 3);
+    // What a geometry stage hands on comes in the set its name gives, the first without a number.
+    for (const auto& [name, set] :
+         {std::pair{"UVFromGS", 0}, std::pair{"UVFromGS0", 0}, std::pair{"UVFromGS1", 1},
+          std::pair{"ColorFromGS", 0}, std::pair{"ColorFromGS0", 0}, std::pair{"ColorFromGS1", 1}}) {
+        EXPECT_EQ(pixel[N(name)]->Index(), set) << name;
+    }
     EXPECT_EQ(pixel[N("C_DW")]->Type(), EType::Float4);
     EXPECT_EQ(vertex[N("C_DW")]->Type(), EType::Int);
     const AParameterSet& domain = FragmentInputs::DomainInputs();
     EXPECT_EQ(TextOf(domain[domain.IndexOfSemantic(N("SV_DomainLocation"))]->Name()), "bary");
     EXPECT_THAT(NamesOf(std::vector<AParameter*>{domain[31], domain[32], domain[39], domain[51]}),
                 testing::ElementsAre("U0b", "U0bCompute", "U7b", "U7q"));
-    EXPECT_TRUE(domain[N("C_4F")]->IsVaryingInput());
-    EXPECT_FALSE(domain[N("C_4Fq")]->IsVaryingInput());
+    // The domain stage reads a vertex colour from the patch; its interpolated forms are computed there.
+    for (const auto& [name, varying] :
+         {std::pair{"C_4F", true}, std::pair{"C_4Fb", false}, std::pair{"C_4Fq", false},
+          std::pair{"C_DW", true}, std::pair{"C_DWb", false}, std::pair{"C_DWq", false}}) {
+        EXPECT_EQ(domain[N(name)]->IsVaryingInput(), varying) << name;
+    }
 }
 
 struct ParseCase {

@@ -101,5 +101,26 @@ TEST_F(MaterialEffects, AskingAgainAllocatesNothing) {
     mContext->LocalShaderStageSet(nullptr);
 }
 
+// The joined key is kept for one pair: another stage set under the same scheme joins its own key.
+TEST_F(MaterialEffects, AnotherStageSetUnderTheSameSchemeJoinsItsOwnKey) {
+    const auto draw = [&](EStageFlags flags) {
+        AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
+        stages->Flags(static_cast<std::uint32_t>(flags));
+        stages->SetupDefaultInstances();
+        mContext->LocalShaderStageSet(stages);
+        AutoPtr<EffectEx> effect;
+        EXPECT_TRUE(Material().CreateEffectAndMaps(*mContext, effect, Instance()));
+        mContext->LocalShaderStageSet(nullptr);
+        stages->UpdateCompositeKey(mDevice->SceneStamp());
+        return std::pair{TextOf(effect->SchemeKey()), "ambientShader_" + TextOf(stages->CompositeKey())};
+    };
+    const auto [vertex, vertexExpected] = draw(EStageFlags::UseVertexShader);
+    EXPECT_EQ(vertex, vertexExpected);
+    const auto [position, positionExpected] =
+        draw(EStageFlags::UseVertexShader | EStageFlags::UseTessellationShader);
+    EXPECT_EQ(position, positionExpected);
+    EXPECT_NE(position, vertex);
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -235,6 +235,54 @@ TEST_F(StageCompilerGL, TakeThePositionFromAStageSet) {
         << text;
 }
 
+// A material that reads the world tangent takes the stage set's tangent frame into its vertex stage, which
+// builds it from the mesh's normal n: with s the sign of n_z, t = s n and h = 1 / (1 + t_z), the tangent is
+// s (-h t_x t_y, t_z + h t_x^2, -t_y).
+TEST_F(StageCompilerGL, BuildTheTangentFrameInTheVertexStage) {
+    const std::array<double, 3> n = {0.48, 0.6, -0.64};
+    const double s = n[2] < 0 ? -1 : 1;
+    const std::array<double, 3> t = {s * n[0], s * n[1], s * n[2]};
+    const double h = 1 / (1 + t[2]);
+    const std::array<double, 3> tangent = {-s * h * t[0] * t[1], s * (t[2] + h * t[0] * t[0]), -s * t[1]};
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseVertexShader, true);
+    set->SetupDefaultInstances();
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+    AutoPtr<AFragment> vector = Prototype("Tw");
+    graph->AddFragment(opaque);
+    graph->AddFragment(vector);
+    FragmentGraph::Connect(vector->Output(0), opaque->Input(0));
+    graph->SetRoot(opaque->Output(0), true, false);
+    ShaderStageCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), set, InternA("material")))
+        << compiler.Errors().View();
+    ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
+    const std::string text(compiler.FxFullSource().View());
+    EXPECT_NE(text.find("computeTangentBitangent("), std::string::npos) << text;
+    const AutoPtr<EffectInstance> instance = MakeInstance(text);
+    ASSERT_TRUE(instance) << text;
+    const std::vector<float> positions = {-1, -1, 0.5f, 1, -1, 0.5f, 1,  1, 0.5f,
+                                          -1, -1, 0.5f, 1, 1,  0.5f, -1, 1, 0.5f};
+    std::vector<float> normals;
+    for (int k = 0; k < 6; ++k) {
+        normals.insert(normals.end(), {float(n[0]), float(n[1]), float(n[2])});
+    }
+    const AutoPtr<SimpleMesh> mesh = MeshOf(
+        EPrimitiveType::TriangleList, {{EVertexFieldUsage::Position, EVertexFieldType::Float3, positions},
+                                       {EVertexFieldUsage::Normal, EVertexFieldType::Float3, normals}});
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 4, 4);
+    RenderInto({target}, nullptr, [&] {
+        UseState("FillNoCull");
+        Draw(mesh, instance);
+    });
+    const Color got = ReadBack(target).At(1, 1);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(got[c], tangent[c], 1e-5) << c;
+    }
+    Dismantle(*graph);
+}
+
 /// A geometry fragment that hands each vertex of a triangle on unchanged: its in/out output is the
 /// triangle that the stage then writes vertex by vertex.
 AutoPtr<ShadeFragment> PassTriangle() {
@@ -598,58 +646,65 @@ struct VertexInputCase {
 };
 
 // The vertex stage derives the mesh's format from its inputs' semantics, in any letter case, and puts its
-// inputs into the order of the format's fields, under the fields' semantics.
+// inputs into the order of the format's fields, under the fields' semantics. A colour is packed, whatever its
+// input's type, or four floats; each stands alone in a stage here.
 TEST_F(StageCompilerGL, DeriveTheVertexFormatFromTheInputs) {
-    const VertexInputCase cases[] = {
-        {"texcoord3", EType::Float2, TexCoordUsage(3), EVertexFieldType::Float2, "TEXCOORD3"},
-        {"NORMAL", EType::Float3, EVertexFieldUsage::Normal, EVertexFieldType::Float3, "NORMAL"},
-        {"FColor", EType::Float4, EVertexFieldUsage::Color, EVertexFieldType::Float4, "COLOR"},
-        {"position", EType::Float3, EVertexFieldUsage::Position, EVertexFieldType::Float3, "POSITION"},
-        {"U5", EType::Int2, TexCoordUsage(5), EVertexFieldType::Int2, "TEXCOORD5"},
-        {"PointSize", EType::Float, EVertexFieldUsage::PointSize, EVertexFieldType::Float1, "POINT_SIZE"},
-        {"blendIndices", EType::Int4, EVertexFieldUsage::BlendIndices, EVertexFieldType::Int4,
-         "BLEND_INDICES"},
-        {"BLENDWEIGHTS", EType::Int3, EVertexFieldUsage::BlendWeights, EVertexFieldType::Int3,
-         "BLEND_WEIGHTS"},
-        {"Tangent", EType::Enum, EVertexFieldUsage::Tangent, EVertexFieldType::Int1, "TANGENT"},
-        {"binormal", EType::Bool, EVertexFieldUsage::Binormal, EVertexFieldType::Int1, "BINORMAL"},
-    };
-    AutoPtr<ShadeFragment> reader = new ShadeFragment;
-    reader->Name(N("reader"));
-    reader->FragmentType(EFragmentType::Plumbing);
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        InParameter* input = AddInput(*reader, "in" + std::to_string(i), cases[i].type);
-        input->Semantic(N(cases[i].semantic));
-        input->IsVaryingInput(true);
-    }
-    // The stage set's position fragment reads them all, so they are the vertex stage's inputs.
-    AddOutput(*reader, "Pc", EType::Float4);
-    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
-    set->SetFlags(EStageFlags::UsePositionShader, true);
-    AutoPtr<ShaderStageInstance> position = new ShaderStageInstance(EShaderType::Position);
-    position->ShaderFragment(reader);
-    set->AddInstance(position);
-
-    Material material(false);
-    ShaderStageCompiler compiler(*mDevice);
-    ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
-    AVertexFormat* format = compiler.GetRequiredVertexFormat();
-    ASSERT_TRUE(format);
-    const AParameterSet& inputs = compiler.Stage(0)->Inputs();
-    ASSERT_EQ(inputs.Count(), int(std::size(cases)));
-    for (const VertexInputCase& row : cases) {
-        SCOPED_TRACE(row.semantic);
-        int at = -1;
-        for (std::size_t k = 0; k < format->Fields().size(); ++k) {
-            if (format->Fields()[k].FieldUsage() == row.usage) {
-                at = int(k);
-            }
+    const std::vector<VertexInputCase> groups[] = {
+        {
+            {"texcoord3", EType::Float2, TexCoordUsage(3), EVertexFieldType::Float2, "TEXCOORD3"},
+            {"NORMAL", EType::Float3, EVertexFieldUsage::Normal, EVertexFieldType::Float3, "NORMAL"},
+            {"FColor", EType::Float4, EVertexFieldUsage::Color, EVertexFieldType::Float4, "COLOR"},
+            {"position", EType::Float3, EVertexFieldUsage::Position, EVertexFieldType::Float3, "POSITION"},
+            {"U5", EType::Int2, TexCoordUsage(5), EVertexFieldType::Int2, "TEXCOORD5"},
+            {"PointSize", EType::Float, EVertexFieldUsage::PointSize, EVertexFieldType::Float1, "POINT_SIZE"},
+            {"blendIndices", EType::Int4, EVertexFieldUsage::BlendIndices, EVertexFieldType::Int4,
+             "BLEND_INDICES"},
+            {"BLENDWEIGHTS", EType::Int3, EVertexFieldUsage::BlendWeights, EVertexFieldType::Int3,
+             "BLEND_WEIGHTS"},
+            {"Tangent", EType::Enum, EVertexFieldUsage::Tangent, EVertexFieldType::Int1, "TANGENT"},
+            {"binormal", EType::Bool, EVertexFieldUsage::Binormal, EVertexFieldType::Int1, "BINORMAL"},
+        },
+        {{"c_dw", EType::Float4, EVertexFieldUsage::Color, EVertexFieldType::PackedColor, "COLOR"}},
+        {{"Color1", EType::Float3, EVertexFieldUsage::Color, EVertexFieldType::PackedColor, "COLOR"}},
+        {{"c_4f", EType::Float3, EVertexFieldUsage::Color, EVertexFieldType::Float4, "COLOR"}}};
+    for (const std::vector<VertexInputCase>& cases : groups) {
+        AutoPtr<ShadeFragment> reader = new ShadeFragment;
+        reader->Name(N("reader"));
+        reader->FragmentType(EFragmentType::Plumbing);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            InParameter* input = AddInput(*reader, "in" + std::to_string(i), cases[i].type);
+            input->Semantic(N(cases[i].semantic));
+            input->IsVaryingInput(true);
         }
-        ASSERT_GE(at, 0);
-        EXPECT_EQ(format->Fields()[at].FieldType(), row.fieldType);
-        EXPECT_EQ(format->Fields()[at].UsageIndex(), UsageSet(row.usage));
-        EXPECT_EQ(TextOf(inputs[at]->Semantic()), row.semanticAfter);
-        EXPECT_EQ(inputs[at]->Type(), row.type);
+        // The stage set's position fragment reads them all, so they are the vertex stage's inputs.
+        AddOutput(*reader, "Pc", EType::Float4);
+        AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+        set->SetFlags(EStageFlags::UsePositionShader, true);
+        AutoPtr<ShaderStageInstance> position = new ShaderStageInstance(EShaderType::Position);
+        position->ShaderFragment(reader);
+        set->AddInstance(position);
+
+        Material material(false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        AVertexFormat* format = compiler.GetRequiredVertexFormat();
+        ASSERT_TRUE(format);
+        const AParameterSet& inputs = compiler.Stage(0)->Inputs();
+        ASSERT_EQ(inputs.Count(), int(cases.size()));
+        for (const VertexInputCase& row : cases) {
+            SCOPED_TRACE(row.semantic);
+            int at = -1;
+            for (std::size_t k = 0; k < format->Fields().size(); ++k) {
+                if (format->Fields()[k].FieldUsage() == row.usage) {
+                    at = int(k);
+                }
+            }
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(format->Fields()[at].FieldType(), row.fieldType);
+            EXPECT_EQ(format->Fields()[at].UsageIndex(), UsageSet(row.usage));
+            EXPECT_EQ(TextOf(inputs[at]->Semantic()), row.semanticAfter);
+            EXPECT_EQ(inputs[at]->Type(), row.type);
+        }
     }
 }
 
@@ -958,6 +1013,31 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
     }
     EXPECT_THAT(Messages(), testing::ElementsAre("Compile shader stage No.3 failed.",
                                                  "There are errors when shader stages are compiled."));
+    // A counted loop whose value before the loop, or whose step, cannot be compiled fails with it.
+    for (const char* fed : {"preloop", "res"}) {
+        SCOPED_TRACE(fed);
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> loop = Prototype("ManyLightLoop");
+        AutoPtr<AFragment> accumulate = Prototype("accumLight");
+        AutoPtr<ShadeFragment> count =
+            MakeShade("LoopCount", {}, {"count", EType::Uint}, "uint LoopCount() { return 2u; }\n",
+                      "uint LoopCount() { return 2u; }\n");
+        ASSERT_TRUE(loop && accumulate);
+        for (AFragment* member : {loop.Get(), accumulate.Get(), static_cast<AFragment*>(count.Get())}) {
+            graph->AddFragment(member);
+        }
+        accumulate->Input(N("selector"))->AsString(L"noSuchSelector");
+        FragmentGraph::Connect(accumulate->Output(0), loop->Input(N(fed)));
+        FragmentGraph::Connect(count->Output(0), loop->Input(N("N")));
+        graph->SetRoot(loop->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(loop->Output(0), nullptr, InternA("material")));
+        EXPECT_FALSE(compiler.Compile()) << compiler.FxFullSource().View();
+        EXPECT_EQ(std::string(compiler.Errors().View()),
+                  "no graph holds the accumulator's switch noSuchSelector\r\n");
+        Dismantle(*graph);
+        EXPECT_THAT(Messages(), testing::ElementsAre("Compile shader stage No.3 failed."));
+    }
 }
 
 } // namespace

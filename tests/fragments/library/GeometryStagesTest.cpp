@@ -1,14 +1,21 @@
-// The geometry-stage fragments: their HLSL texts compile as geometry stages; the textured quad with the
-// billboard draws points as sprites whose corners and chart coordinates land where they are computed, and
-// shrunk triangles and drawn normals land where theirs put them.
+// The geometry-stage fragments: their HLSL texts compile as geometry stages and, run in a probe, emit the
+// vertices worked out here; the textured quad with the billboard draws points as sprites whose corners and
+// chart coordinates land where they are computed, and shrunk triangles and drawn normals land where theirs
+// put them.
 
 #include "fragments/library/StageNames.h"
 #include "support/FragmentSweep.h"
+#include "support/PixelProbe.h"
+#include "support/Vectors.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <vector>
 
 namespace Vyr::Test {
 namespace {
@@ -78,6 +85,265 @@ TEST_F(GeometryStages, CompileAsHLSLGeometryStages) {
                 "], inout " + kind + "<" + record + "> outStream) {\n    " + Text(form->FunctionName()) +
                 "(inputs, " + row.arguments + "outStream);\n}\n";
             EXPECT_TRUE(GlslangCompiles(text, "GS_Sweep", "geom", false)) << version;
+        }
+    }
+}
+
+using V4 = std::array<double, 4>;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    const std::string number = text;
+    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
+}
+
+std::string Floats(const char* type, std::initializer_list<double> values) {
+    std::string text = std::string(type) + "(";
+    for (const double value : values) {
+        text += (text.back() == '(' ? "" : ", ") + Number(value);
+    }
+    return text + ")";
+}
+
+/// A vertex of the stage's record, with the cube face it is sent to.
+struct StageVertex {
+    V4 pc;
+    V3 pw, nw, uv;
+    double face = 0;
+};
+
+/// What a stage emits: its vertices in order and the strips it ends.
+struct Emitted {
+    std::vector<StageVertex> vertices;
+    int strips = 0;
+};
+
+/// The sums that the probe's stream keeps: each emitted vertex's fields weighed by these, times its place.
+constexpr V4 kPcWeights = {1.0, 0.5, 0.25, 0.125};
+constexpr V3 kPwWeights = {1.0, -0.7, 0.3}, kNwWeights = {0.6, 1.0, -0.4}, kUvWeights = {1.0, 0.25, -0.5};
+
+std::array<double, 8> Sums(const Emitted& emitted) {
+    std::array<double, 8> sums{double(emitted.vertices.size()), double(emitted.strips)};
+    for (std::size_t i = 0; i < emitted.vertices.size(); ++i) {
+        const StageVertex& v = emitted.vertices[i];
+        const double place = double(i + 1);
+        double pc = 0;
+        for (int c = 0; c < 4; ++c) {
+            pc += v.pc[c] * kPcWeights[c];
+        }
+        sums[2] += place * pc;
+        sums[3] += place * Dot(v.pw, kPwWeights);
+        sums[4] += place * Dot(v.nw, kNwWeights);
+        sums[5] += place * Dot(v.uv, kUvWeights);
+        sums[6] += place * v.face;
+    }
+    return sums;
+}
+
+/// The stream that the probe stands in for the stage's: it counts what it is given and sums the weighed
+/// fields.
+std::string ProbeStream() {
+    return R"(
+struct CountingStream {
+    float appended, strips;
+    float4 sums;
+    float faces;
+};
+void Add(inout CountingStream s, geometryInS v, float face) {
+    s.appended += 1.0;
+    s.sums += s.appended * float4(dot(v.Pc, )" +
+           Floats("float4", {kPcWeights[0], kPcWeights[1], kPcWeights[2], kPcWeights[3]}) + "), dot(v.Pw, " +
+           Floats("float3", {kPwWeights[0], kPwWeights[1], kPwWeights[2]}) + "), dot(v.Nw, " +
+           Floats("float3", {kNwWeights[0], kNwWeights[1], kNwWeights[2]}) + "), dot(v.UVFromGS, " +
+           Floats("float3", {kUvWeights[0], kUvWeights[1], kUvWeights[2]}) + R"());
+    s.faces += s.appended * face;
+}
+void Append(inout CountingStream s, geometryInS v) { Add(s, v, 0.0); }
+void RestartStrip(inout CountingStream s) { s.strips += 1.0; }
+)";
+}
+
+/// The row vector (p, 1) times a matrix of 16 values, row by row.
+V4 Times(const V3& p, const std::array<double, 16>& m) {
+    return Transform(p, 1.0, m);
+}
+
+std::string Float4x4(const std::array<double, 16>& m) {
+    std::string text = "float4x4(";
+    for (int i = 0; i < 16; ++i) {
+        text += Number(m[i]) + (i < 15 ? ", " : ")");
+    }
+    return text;
+}
+
+// Each fragment's HLSL text, its stream replaced by one that sums what it is given, runs on three corners
+// whose fields all differ: the flat normal is the corners' cross product, the quads' corners lie half the
+// point's size in pixels about it, scaled by w, their chart coordinates within the chart, the cube sends the
+// triangle through each face's matrix in turn, one strip each, the shrunk triangle keeps three quarters of
+// each corner's way from the centre, and the normal runs from the point along its normal for its length.
+TEST_F(GeometryStages, HLSLTextsEmitTheVerticesComputed) {
+    std::array<StageVertex, 3> corners;
+    for (int i = 0; i < 3; ++i) {
+        const double k = i;
+        corners[i] = {{0.1 + k, -0.2 * k, 0.3 + 0.1 * k, 1.5 + 0.5 * k},
+                      {1.0 + k, 2.0 - 0.5 * k + k * k, 0.25 * k},
+                      {0.2, -0.4 + 0.1 * k, 0.6 - 0.3 * k},
+                      {0.3 * k, 0.1 + k, 0.7}};
+    }
+    const std::array<double, 16> viewProjection = {0.8, 0.1, 0.0, 0.2, -0.3, 1.1,   0.05, 0.0,
+                                                   0.2, 0.0, 0.9, 0.4, 0.5,  -0.25, 0.1,  1.0};
+    std::array<std::array<double, 16>, 6> faces;
+    for (int f = 0; f < 6; ++f) {
+        faces[f] = viewProjection;
+        faces[f][f] += 0.5 + f;
+        faces[f][12 + f % 4] -= 0.25 * f;
+    }
+    const V4 quadCorners[4] = {{-0.5, 0.5, 0, 0}, {-0.5, -0.5, 0, 0}, {0.5, 0.5, 0, 0}, {0.5, -0.5, 0, 0}};
+    const double quadUVs[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
+    const double pointSize[2] = {4.0, 6.0}, screenSize[2] = {200.0, 100.0};
+    const double chartSize[2] = {0.5, 0.25}, chartOffset[2] = {0.125, 0.375};
+    const double shrink = 0.25, normalLength = 0.75;
+
+    const auto quad = [&](bool textured) {
+        Emitted out;
+        for (int i = 0; i < 4; ++i) {
+            StageVertex v = corners[0];
+            const double s[2] = {pointSize[0] / screenSize[0] * v.pc[3],
+                                 pointSize[1] / screenSize[1] * v.pc[3]};
+            v.pc[0] += s[0] * quadCorners[i][0];
+            v.pc[1] += s[1] * quadCorners[i][1];
+            if (textured) {
+                v.uv = {chartOffset[0] + chartSize[0] * quadUVs[i][0],
+                        chartOffset[1] + chartSize[1] * quadUVs[i][1], 0.0};
+            }
+            out.vertices.push_back(v);
+        }
+        out.strips = 1;
+        return out;
+    };
+    Emitted flat, cube, shrunk, normal;
+    const V3 n = Cross(Sub(corners[1].pw, corners[0].pw), Sub(corners[2].pw, corners[0].pw));
+    const V3 centre = Scale(Add(Add(corners[0].pw, corners[1].pw), corners[2].pw), 1.0 / 3.0);
+    for (int i = 0; i < 3; ++i) {
+        StageVertex v = corners[i];
+        v.nw = n;
+        flat.vertices.push_back(v);
+        v = corners[i];
+        v.pw = Add(v.pw, Scale(Sub(centre, v.pw), shrink));
+        v.pc = Times(v.pw, viewProjection);
+        shrunk.vertices.push_back(v);
+    }
+    flat.strips = shrunk.strips = 1;
+    for (int f = 0; f < 6; ++f) {
+        for (int i = 0; i < 3; ++i) {
+            StageVertex v = corners[i];
+            v.pc = Times(v.pw, faces[f]);
+            v.face = f;
+            cube.vertices.push_back(v);
+        }
+    }
+    cube.strips = 6;
+    for (const double length : {0.0, normalLength}) {
+        StageVertex v = corners[0];
+        v.pw = Add(v.pw, Scale(v.nw, length));
+        v.pc = Times(v.pw, viewProjection);
+        normal.vertices.push_back(v);
+    }
+    normal.strips = 1;
+
+    std::string faceList = "    float4x4 faces[6];\n";
+    for (int f = 0; f < 6; ++f) {
+        faceList += "    faces[" + std::to_string(f) + "] = " + Float4x4(faces[f]) + ";\n";
+    }
+    const std::string matrix = Float4x4(viewProjection);
+    struct Row {
+        const char* fragment;
+        std::string arguments; ///< After the input vertices, before the stream.
+        Emitted expected;
+    };
+    const Row rows[] = {
+        {"flatShading", "", flat},
+        {"point2ScreenQuad",
+         Floats("float2", {pointSize[0], pointSize[1]}) + ", " +
+             Floats("float2", {screenSize[0], screenSize[1]}) + ", ",
+         quad(false)},
+        {"point2TexturedScreenQuad",
+         Floats("float2", {pointSize[0], pointSize[1]}) + ", " +
+             Floats("float2", {screenSize[0], screenSize[1]}) + ", " +
+             Floats("float2", {chartSize[0], chartSize[1]}) + ", " +
+             Floats("float2", {chartOffset[0], chartOffset[1]}) + ", ",
+         quad(true)},
+        {"triangle2Cube", "faces, ", cube},
+        {"shrinkTriangle", Number(shrink) + ", " + matrix + ", ", shrunk},
+        {"drawNormal", Number(normalLength) + ", " + matrix + ", ", normal},
+    };
+
+    std::string text =
+        "struct geometryInS { float4 Pc : SV_Position; float3 Pw : TEXCOORD0; float3 Nw : TEXCOORD1; "
+        "float3 UVFromGS : TEXCOORD2; };\n" +
+        ProbeStream();
+    std::string probe =
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    int column = int(position.x);\n"
+        "    geometryInS corners[3];\n";
+    for (int i = 0; i < 3; ++i) {
+        const StageVertex& c = corners[i];
+        probe += "    corners[" + std::to_string(i) +
+                 "].Pc = " + Floats("float4", {c.pc[0], c.pc[1], c.pc[2], c.pc[3]}) + ";\n    corners[" +
+                 std::to_string(i) + "].Pw = " + Floats("float3", {c.pw[0], c.pw[1], c.pw[2]}) +
+                 ";\n    corners[" + std::to_string(i) +
+                 "].Nw = " + Floats("float3", {c.nw[0], c.nw[1], c.nw[2]}) + ";\n    corners[" +
+                 std::to_string(i) + "].UVFromGS = " + Floats("float3", {c.uv[0], c.uv[1], c.uv[2]}) + ";\n";
+    }
+    probe += "    geometryInS single[1];\n    single[0] = corners[0];\n" + faceList +
+             "    CountingStream s = (CountingStream)0;\n";
+    std::set<std::string> declarations;
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(row.fragment);
+        const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(row.fragment));
+        ASSERT_TRUE(fragment);
+        const SourceImplementation* form = FormOf(*fragment, "HLSL", 10.0f);
+        ASSERT_TRUE(form);
+        // Two fragments in one text share a declaration only when it is the same text, as in a compiled
+        // stage.
+        for (int i = 0; i < form->DeclarationCount(); ++i) {
+            if (declarations.insert(Text(form->DeclarationBody(i))).second) {
+                text += Text(form->DeclarationBody(i));
+            }
+        }
+        const bool cubeFaces = Text(fragment->Output(0)->StructName()) == "geomOutS";
+        std::string source = Text(form->Source(0));
+        source = std::regex_replace(source, std::regex(R"(\w+Stream<\w+>)"), "CountingStream");
+        source = std::regex_replace(source, std::regex(R"(outStream\.Append\()"), "Append(outStream, ");
+        source = std::regex_replace(source, std::regex(R"(outStream\.RestartStrip\(\))"),
+                                    "RestartStrip(outStream)");
+        if (cubeFaces) {
+            text +=
+                "void Append(inout CountingStream s, geomOutS o) { Add(s, o.fragIn, "
+                "float(o.renderTargetIndex)); }\n";
+        }
+        text += source;
+        probe += "    if (column / 2 == " + std::to_string(r) + ") " + Text(form->FunctionName()) + "(" +
+                 (fragment->Input(N("inputs"))->ArraySize() == 1 ? "single" : "corners") + ", " +
+                 row.arguments + "s);\n";
+    }
+    probe +=
+        "    return column % 2 == 0 ? float4(s.appended, s.strips, s.sums.x, s.sums.y)\n"
+        "                           : float4(s.sums.z, s.sums.w, s.faces, 0.0);\n}\n";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text + probe, "PS_Probe")));
+    const int width = static_cast<int>(2 * std::size(rows));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const std::array<double, 8> sums = Sums(rows[r].expected);
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_NEAR(pixels.At(static_cast<int>(2 * r) + k / 4, 0)[k % 4], sums[k],
+                        1e-5 + 1e-5 * std::abs(sums[k]))
+                << rows[r].fragment << ", sum " << k;
         }
     }
 }

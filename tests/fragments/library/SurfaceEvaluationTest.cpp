@@ -305,10 +305,15 @@ std::vector<Case> Cases() {
              return R1(a[0][0] * (a[1][0] + 1) / 10 * std::pow(a[0][2], a[1][0]));
          }});
     add({"wardLobeAniso",
-         {{c1, {0.2, 0.1}, {0.8}, {0.75}}, {{0.7, 0.5, 0.9, 0.6}, {0.3, 0.2}, {0.3}, {0.2}}},
+         {{c1, {0.2, 0.1}, {0.8}, {0.75}},
+          {{0.7, 0.5, 0.9, 0.6}, {0.3, 0.2}, {0.3}, {0.2}},
+          {{0.7, 0.5, 0.9, 0.6}, {0.05, 0.02}, {0}, {0.5}}},
          [](const Args& a) { return R1(WardAniso(a[0], a[1], a[2][0], a[3][0])); }});
     add({"wardLobeIso",
-         {{c1, {0.7}}, {{0.7, 0.5, 0.95, 0.6}, {0.2}}, {{0.7, 0.5, 0, 0.6}, {0.2}}},
+         {{c1, {0.7}},
+          {{0.7, 0.5, 0.95, 0.6}, {0.2}},
+          {{0.7, 0.5, 0, 0.6}, {0.2}},
+          {{1, 0.5, 0.8, 0.6}, {0}}},
          [](const Args& a) { return R1(WardIso(a[0], a[1][0])); }});
     add({"DGF",
          {{{1}, {1}, {1}, {0.5, 0, 0}}, {{0}, {0.4}, {0.3}, {1, 1, 1}}, {{0.5}, {0.4}, {0.3}, {1, 2, 3}}},
@@ -1313,6 +1318,70 @@ TEST_F(SurfaceRows, TheFourTapFiltersBlendTheirOwnTexels) {
             EXPECT_NEAR(got[row][0], c.formula(c.rows[row])[0], c.tolerance) << c.fragment << ", row " << row;
         }
     }
+}
+
+// The soft filter over a map whose depths differ: the penumbra, and with it the radius of the filter, follows
+// the mean depth of the blockers that the search finds. The disk, the light's size and its near plane are the
+// filter's own constants. No tap lies near a texel's edge, where the device's rounding could move it.
+TEST_F(SurfaceRows, TheSoftFilterWidensWithTheBlockersMeanDepth) {
+    const Image depths = ShadowMap::Make(false);
+    static constexpr double kDisk[16][2] = {
+        {-0.94201624, -0.39906216}, {0.94558609, -0.76890725},  {-0.094184101, -0.92938870},
+        {0.34495938, 0.29387760},   {-0.91588581, 0.45771432},  {-0.81544232, -0.87912464},
+        {-0.38277543, 0.27676845},  {0.97484398, 0.75648379},   {0.44323325, -0.97511554},
+        {0.53742981, -0.47373420},  {-0.26496911, -0.41893023}, {0.79197514, 0.19090188},
+        {-0.24188840, 0.99706507},  {-0.81409955, 0.91437590},  {0.19984126, 0.78641367},
+        {0.14383161, -0.14100790}};
+    const double lightUV = 0.5 / 3.75, nearPlane = 9.5;
+    const int size = ShadowMap::kSize;
+    double margin = 1;
+    // The stored depth under uv + disk * radius, clamped to the map as the sampler does.
+    const auto read = [&](double u, double v, int i, double radius) {
+        const auto texel = [&](double c) {
+            const double t = c * size;
+            if (t > 0 && t < size) {
+                margin = std::min(margin, std::abs(t - std::round(t)));
+            }
+            return std::clamp(int(std::floor(t)), 0, size - 1);
+        };
+        return ShadowMap::Depth(texel(u + kDisk[i][0] * radius), texel(v + kDisk[i][1] * radius));
+    };
+    const Formula soft = [&](const Args& a) {
+        const double x = a[1][0] / a[1][3], y = a[1][1] / a[1][3], z = a[1][2] / a[1][3];
+        const double u = 0.5 * x + 0.5, v = 0.5 * y + 0.5, receiver = z - a[2][0];
+        const double search = lightUV * (z - nearPlane) / z;
+        double sum = 0, blockers = 0;
+        for (int i = 0; i < 16; ++i) {
+            const double d = read(u, v, i, search);
+            if (d < receiver) {
+                sum += d;
+                blockers += 1;
+            }
+        }
+        if (blockers == 0) {
+            return R1(1);
+        }
+        const double mean = sum / blockers;
+        const double radius = (z - mean) / mean * lightUV * nearPlane / z;
+        double occluded = 0;
+        for (int j = 0; j < 16; ++j) {
+            occluded += read(u, v, j, radius) < receiver ? 1 : 0;
+        }
+        return R1(1 - occluded / 16);
+    };
+    Case c{"shadowPCSS", {}, soft, nullptr, 1e-6, &depths};
+    for (const Values& pl : {Values{-0.3, -0.6, 0.8, 1}, Values{0.8, 0.4, 0.4, 1},
+                             Values{-0.4, 0.35, 0.71, 1}, Values{-0.4, -0.2, 1.2, 2}}) {
+        c.rows.push_back({{}, pl, {0.0005}});
+    }
+    const std::vector<Result> got = Run(c);
+    for (std::size_t row = 0; row < got.size(); ++row) {
+        const double expected = c.formula(c.rows[row])[0];
+        EXPECT_GT(expected, 0.0) << "row " << row;
+        EXPECT_LT(expected, 1.0) << "row " << row;
+        EXPECT_NEAR(got[row][0], expected, 1e-6) << "row " << row;
+    }
+    EXPECT_GT(margin, 1e-3);
 }
 
 // The cascaded filter picks its cascade by the view depth, takes that cascade's matrix and reads its quarter
