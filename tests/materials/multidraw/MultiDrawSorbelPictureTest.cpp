@@ -876,7 +876,8 @@ V3 Blended(Uber::BlendEnum method, const V3& c0, const V3& c1, double f) {
     for (std::size_t i = 0; i < 3; ++i) {
         const double overlay = c0[i] < 0.5 ? 2 * c0[i] * c1[i] : 1 - 2 * (1 - c0[i]) * (1 - c1[i]);
         const double mixed = (c0[i] + overlay) / 2;
-        c[i] = method == Uber::MultiplyColorAndMap        ? c0[i] * c1[i]
+        const bool multiply = method == Uber::MultiplyColorAndMap || method == Uber::MultiplyColors;
+        c[i] = multiply                                   ? c0[i] * c1[i]
                : method == Uber::MultiplyFloatAndMapAlpha ? c0[0]
                : method == Uber::LerpColorToMap           ? c0[i] + (c1[i] - c0[i]) * f
                : method == Uber::LerpColorToMapAlpha      ? c1[i]
@@ -887,28 +888,35 @@ V3 Blended(Uber::BlendEnum method, const V3& c0, const V3& c1, double f) {
 }
 
 TEST_F(MultiDrawSorbelPicture, EachDiffuseBlendMixesItsTwoColours) {
-    const V3 first = {0.25, 0.75, 0.5}, second = {0.625, 0.375, 0.875};
+    // The tint's overlay takes each channel of the first colour below or above one half: the two tint rows
+    // give every channel both.
+    const V3 first = {0.25, 0.75, 0.5}, second = {0.625, 0.375, 0.875}, overTint = {0.75, 0.25, 0.375};
     const double factor = 0.25;
     std::vector<Material> materials;
-    const std::pair<Uber::BlendEnum, const char*> methods[] = {
-        {Uber::MultiplyColorAndMap, "multiply"},
-        {Uber::MultiplyFloatAndMapAlpha, "red by alpha"},
-        {Uber::LerpColorToMap, "lerp"},
-        {Uber::LerpColorToMapAlpha, "lerp by alpha squared"},
-        {Uber::LerpFloatToMap, "lerp red to average"},
-        {Uber::TintMix, "tint"}};
-    for (const auto& [method, name] : methods) {
+    const struct {
+        Uber::BlendEnum method;
+        const char* name;
+        V3 first;
+    } methods[] = {{Uber::MultiplyColorAndMap, "multiply", first},
+                   {Uber::MultiplyFloatAndMapAlpha, "red by alpha", first},
+                   {Uber::LerpColorToMap, "lerp", first},
+                   {Uber::LerpColorToMapAlpha, "lerp by alpha squared", first},
+                   {Uber::LerpFloatToMap, "lerp red to average", first},
+                   {Uber::MultiplyColors, "multiply with alpha", first},
+                   {Uber::TintMix, "tint", first},
+                   {Uber::TintMix, "tint, red above one half", overTint}};
+    for (const auto& [method, name, c0] : methods) {
         const auto single = [](const V3& v) { return vec3<float>(float(v[0]), float(v[1]), float(v[2])); };
         materials.push_back({.name = name,
                              .configure =
-                                 [=, method = method](Uber& m) {
-                                     m.DiffuseColor(ColorSource(single(first)));
+                                 [=, method = method, c0 = c0](Uber& m) {
+                                     m.DiffuseColor(ColorSource(single(c0)));
                                      m.DiffuseColor2(ColorSource(single(second)));
                                      m.LerpFactor(FloatSource(float(factor)));
                                      m.DiffuseBlendMethod(method);
                                      m.SpecularLevel(FloatSource(0.0f));
                                  },
-                             .diffuse = Blended(method, first, second, factor)});
+                             .diffuse = Blended(method, c0, second, factor)});
     }
     Draw(materials, {.lights = {{.kind = Light::Directional,
                                  .color = {0.8f, 0.7f, 0.6f},
