@@ -124,7 +124,8 @@ struct DiffuseTerm {
 /// at every voxel of every level: nine cones of 40 degrees, each turned to the side of the normal, start a
 /// voxel of half a level below the finest one reached at the origin, step as far as they are wide, and gather
 /// each step's colour as far as the steps before it let light through; the medium's opacity, weakened near
-/// the start, stops them, and fades levels beyond 7. The sky comes through what the cones let through.
+/// the start, stops them, and fades levels beyond 7. The sky comes through what the cones let through. The
+/// medium is scaled by (1 + l) / 4 at level l, as the probe's volume answers it between two levels.
 DiffuseTerm DiffuseCones(const float* N, const Medium& medium) {
     const float pi = 3.14f; // the text's own
     const float directions[9][3] = {
@@ -165,7 +166,7 @@ DiffuseTerm DiffuseCones(const float* N, const Medium& medium) {
             float l = std::log2(D / kVoxel);
             EXPECT_TRUE(l < 10 && mq < 5) << "a cone that leaves the clipmap";
             l = std::max(std::max(startLevel, l), mq);
-            const float fade = std::clamp((9.0f - l) / 2.0f, 0.0f, 1.0f);
+            const float fade = std::clamp((9.0f - l) / 2.0f, 0.0f, 1.0f) * (1.0f + l) / 4.0f;
             const float a = medium.alpha * fade;
             o += (1 - o) * a / (1 + s);
             C += T * kColorMultiplier * fade;
@@ -204,8 +205,10 @@ protected:
         return "float3(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ")";
     }
 
-    /// The picture of a pixel stage whose `body` calls the clipmap's functions, drawn by the driver.
-    Image Probe(const std::string& body, const Medium& medium, int emptySamples = 0) {
+    /// The picture of a pixel stage whose `body` calls the clipmap's functions, drawn by the driver. With
+    /// `byLevel`, the volume answers the medium scaled by (1 + level) / 4 of the clipmap level that the
+    /// sample reads (found from the depth at which the level starts, for levels up to 6).
+    Image Probe(const std::string& body, const Medium& medium, int emptySamples = 0, bool byLevel = false) {
         const auto constant = [](const char* type, const char* name, const std::string& value) {
             return std::string("static const ") + type + " " + name + " = " + value + ";\n";
         };
@@ -222,9 +225,12 @@ protected:
             "struct ProbeVolume {\n"
             "    float4 SampleLevel(SamplerState unused, float3 st, float lod) {\n"
             "        gSamples += 1;\n"
+            "        float w = " +
+            (byLevel ? "(1.0 + floor((st.z * 916.0 - 1.0) / 130.0 + 0.005)) / 4.0" : "1.0") +
+            ";\n"
             "        return gSamples <= " +
-            std::to_string(emptySamples) + " ? float4(0.0, 0.0, 0.0, 0.0) : float4(" + float3(medium.color) +
-            ", " + Number(medium.alpha) +
+            std::to_string(emptySamples) + " ? float4(0.0, 0.0, 0.0, 0.0) : w * float4(" +
+            float3(medium.color) + ", " + Number(medium.alpha) +
             ");\n"
             "    }\n"
             "};\n"
@@ -288,6 +294,8 @@ TEST_F(GlossyCone, CrossesEmptyVoxelsAsAWiderConeAndSamplesTheMediumAgainWhereIt
 
 // The diffuse term's nine cones open at 40 degrees whatever the surface; each gathers until its medium has
 // let through too little, and the occlusion weighs what each cone left open by its height over the floor.
+// Each step reads the level as wide as the cone there, but none finer than the origin's distance from the
+// clipmap's centre allows.
 TEST_F(GlossyCone, DiffuseConesOfFortyDegreesGatherTheMediumAroundTheNormal) {
     const Medium clear{{0.01f, 0.02f, 0.03f}, 0.0f}, hazy{{0.05f, 0.04f, 0.03f}, 0.02f},
         dense{{0.1f, 0.2f, 0.3f}, 0.3f};
@@ -305,7 +313,7 @@ TEST_F(GlossyCone, DiffuseConesOfFortyDegreesGatherTheMediumAroundTheNormal) {
                 Float3(row.normal) +
                 ", transmittance);\n"
                 "    return position.x < 2.0 ? diffuse : float4(transmittance, 0.0, 0.0, 0.0);",
-            row.medium);
+            row.medium, 0, true);
         SCOPED_TRACE(testing::Message() << "normal z " << row.normal[2] << ", alpha " << row.medium.alpha);
         const Color& left = image.At(1, 1);
         for (int i = 0; i < 3; ++i) {
