@@ -135,8 +135,8 @@ const MacroTable kUberMacros = {
       "DIFFUSE_AS_TRANSPARENT", "INSTANCED", "EARLY_DEPTH_TEST", "EXPONENTIAL_VARIANCE_SHADOW"}},
 };
 
-// A mapped bump amount, for instance, is the map's value times "BumpAmountMapAdjust", which the material
-// never sends. A map's companions are declared once for every map, in one macro.
+// The material's values and the scene's that a variant may be drawn without. A map's companions are declared
+// once for every map, in one macro.
 TEST(UberTexts, DeclareEachParameterWithItsDefault) {
     ExpectDeclaredDefaults(Devices::kSorbelTexts.direct3D11,
                            {
