@@ -1,7 +1,7 @@
-// The advanced material's glossy term of voxel cone tracing, as its HLSL text has it: the clipmap's functions
-// are cut from the text and compiled with a probe stage, whose volume is a structure of the probe that
-// answers every sample with one value, so that no texture needs binding; the settings are constants of the
-// probe. The march is followed on the processor.
+// The advanced material's glossy and diffuse terms of voxel cone tracing, as its HLSL text has it: the
+// clipmap's functions are cut from the text and compiled with a probe stage, whose volume is a structure of
+// the probe that answers every sample with one value, or one for each level of the clipmap, so that no
+// texture needs binding; the settings are constants of the probe. The march is followed on the processor.
 
 #include "shaders/SorbelTexts.h"
 #include "support/PictureTest.h"
@@ -26,7 +26,7 @@ constexpr float kColorMultiplier = 2.0f;
 const float kSky[3] = {0.2f, 0.4f, 0.6f};
 // The clipmap's centre and the direction towards the viewer; the shaded point is the origin, on a floor
 // facing +z.
-const float kCenter[3] = {1.0f, 0.0f, 0.0f};
+const float kCenter[3] = {4.0f, 0.0f, 0.0f};
 const float kView[3] = {0.6f, 0.0f, 0.8f};
 
 std::string Number(double value) {
@@ -57,8 +57,9 @@ struct Medium {
 /// colour as far as the steps before it let light through; what it lets through at its end brings the sky.
 /// The volume answers its first `emptySamples` samples with nothing; a cone narrower than 10 degrees that
 /// has met six empty steps in a row goes on as a cone of 10 degrees, without gathering, until it meets the
-/// medium, which it then samples again at the same place as the narrow cone.
-std::array<double, 3> GlossyTerm(float g, const Medium& medium, int emptySamples = 0) {
+/// medium, which it then samples again at the same place as the narrow cone. With `byLevel` the medium is
+/// scaled by (1 + l) / 4 at level l, as the probe's volume answers it between two levels.
+std::array<double, 3> GlossyTerm(float g, const Medium& medium, int emptySamples = 0, bool byLevel = false) {
     const float pi = 3.14f; // the text's own
     const float rough = 1.0f - g;
     const float aperture = (kMinCone + (60.0f - kMinCone) * std::pow(rough, 5.0f)) / 180.0f * pi;
@@ -88,15 +89,16 @@ std::array<double, 3> GlossyTerm(float g, const Medium& medium, int emptySamples
         const float mq = std::max(level(q), 0.01f);
         l = std::max(std::max(startLevel, std::log2(2.0f * radius / kVoxel)), mq);
         EXPECT_LT(mq, 6.0f);
-        EXPECT_LT(l, 9.0f);
+        EXPECT_LT(l, byLevel ? 6.0f : 9.0f) << "a level that the probe cannot tell";
         // Three faces of the two levels around l.
         const bool zero = samples + 6 <= emptySamples;
         EXPECT_TRUE(zero || samples >= emptySamples) << "a step that is partly empty";
         samples += 6;
         if (!fastMode && !zero) {
-            gathered += previous;
+            const float w = byLevel ? (1.0f + l) / 4.0f : 1.0f;
+            gathered += previous * w;
             previous = through;
-            through *= std::pow(1.0f - medium.alpha, 4.0f);
+            through *= std::pow(1.0f - medium.alpha * w, 4.0f);
         } else if (!fastMode) {
             previous = through;
         }
@@ -166,6 +168,7 @@ DiffuseTerm DiffuseCones(const float* N, const Medium& medium) {
             float l = std::log2(D / kVoxel);
             EXPECT_TRUE(l < 10 && mq < 5) << "a cone that leaves the clipmap";
             l = std::max(std::max(startLevel, l), mq);
+            EXPECT_LT(l, 6.0f) << "a level that the probe cannot tell";
             const float fade = std::clamp((9.0f - l) / 2.0f, 0.0f, 1.0f) * (1.0f + l) / 4.0f;
             const float a = medium.alpha * fade;
             o += (1 - o) * a / (1 + s);
@@ -193,11 +196,11 @@ protected:
     GlossyCone() : PictureTest(4, 4) {}
 
     /// The glossy term at glossiness `g` in `medium`, drawn by the driver.
-    std::array<double, 3> Draw(float g, const Medium& medium, int emptySamples = 0) {
+    std::array<double, 3> Draw(float g, const Medium& medium, int emptySamples = 0, bool byLevel = false) {
         const Image image =
             Probe("return float4(AMIndirectSpecular(float3(0.0, 0.0, 0.0), float3(0.0, 0.0, 1.0), " +
                       Float3(kView) + ", " + Number(g) + ", " + Number(kJitter) + "), 1.0);",
-                  medium, emptySamples);
+                  medium, emptySamples, byLevel);
         return {image.At(1, 1)[0], image.At(1, 1)[1], image.At(1, 1)[2]};
     }
 
@@ -249,7 +252,7 @@ protected:
 };
 
 // The three faces of the clipmap that a sample reads are weighed to a sum of 1, so that each step finds the
-// medium as the volume answers it, its colour scaled by the voxels' colour multiplier.
+// medium as the volume answers it at the step's level, its colour scaled by the voxels' colour multiplier.
 TEST_F(GlossyCone, GathersAlongAMarchAsWideAsTheGlossinessOpensIt) {
     const Medium clear{{0.01f, 0.02f, 0.03f}, 0.0f}, hazy{{0.05f, 0.04f, 0.03f}, 0.02f},
         dense{{0.1f, 0.2f, 0.3f}, 0.3f};
@@ -259,8 +262,8 @@ TEST_F(GlossyCone, GathersAlongAMarchAsWideAsTheGlossinessOpensIt) {
     } rows[] = {{1.0f, clear}, {0.7f, clear}, {0.4f, clear}, {0.2f, clear}, {0.05f, clear},
                 {0.4f, hazy},  {0.2f, hazy},  {0.9f, dense}, {0.3f, dense}};
     for (const auto& row : rows) {
-        const std::array<double, 3> expected = GlossyTerm(row.glossiness, row.medium);
-        const std::array<double, 3> drawn = Draw(row.glossiness, row.medium);
+        const std::array<double, 3> expected = GlossyTerm(row.glossiness, row.medium, 0, true);
+        const std::array<double, 3> drawn = Draw(row.glossiness, row.medium, 0, true);
         SCOPED_TRACE(testing::Message() << "glossiness " << row.glossiness << ", alpha " << row.medium.alpha);
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(drawn[i], expected[i], 1e-4 + 1e-4 * std::abs(expected[i])) << "channel " << i;
