@@ -89,6 +89,20 @@ protected:
         });
     }
 
+    /// Compares the pixels for which a depth is expected; the others give NaN.
+    void ExpectDepths(SimpleMesh* mesh, const std::function<float(float x, float y)>& depthAt) {
+        Render([&] { Draw(mesh, mMaterial); });
+        const Image depths = ReadBack(mDepthTarget);
+        for (int py = 0; py < kSize; ++py) {
+            for (int px = 0; px < kSize; ++px) {
+                const float expected = depthAt((2 * px + 1.0f) / kSize - 1, 1 - (2 * py + 1.0f) / kSize);
+                if (!std::isnan(expected)) {
+                    ASSERT_NEAR(depths.At(px, py).x, expected, 2e-3) << px << ", " << py;
+                }
+            }
+        }
+    }
+
     AutoPtr<LightInstance> AddLight(BasicLightValues values) {
         AutoPtr<LightInstance> light = new LightInstance(values);
         mScheme->AddInstance(light);
@@ -321,24 +335,28 @@ TEST_F(BasicMaterialPicture, ManyLightModeDrawsThroughTheLightListWithOneWarning
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("no many-light path")));
 }
 
+// With the draw order in use, each vertex lies at the context's draw order plus its own, less 1, wherever its
+// position puts it. Draw order is given in the device's clip space, which starts at -1 here.
+TEST_F(BasicMaterialPicture, ADrawOrderPlacesEachVertexInDepth) {
+    mMaterial->UseDrawOrderZ(true);
+    mContext->DrawOrderZ(0.75f);
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    std::vector<float> positions, normals, orders;
+    for (const int corner : {0, 1, 2, 1, 3, 2}) {
+        positions.insert(positions.end(), {corners[corner][0], corners[corner][1], kDepth});
+        normals.insert(normals.end(), {0, 0, -1});
+        orders.push_back(corners[corner][1] > 0 ? 0.6f : 0.4f);
+    }
+    ExpectDepths(MeshOf(EPrimitiveType::TriangleList, {{Usage::Position, Float3, positions},
+                                                       {Usage::Normal, Float3, normals},
+                                                       {Usage::DrawOrderZ, Float1, orders}}),
+                 [](float, float y) { return 0.5f + 0.5f * (0.75f + 0.4f + 0.2f * (y + 1) / 2 - 1); });
+}
+
 class TessellatedPicture : public BasicMaterialPicture {
 protected:
     TessellatedPicture() {
         mContext->LODforDeviceCB([](float) { return 32.0f; });
-    }
-
-    /// Compares the pixels for which a depth is expected; the others give NaN.
-    void ExpectDepths(SimpleMesh* mesh, const std::function<float(float x, float y)>& depthAt) {
-        Render([&] { Draw(mesh, mMaterial); });
-        const Image depths = ReadBack(mDepthTarget);
-        for (int py = 0; py < kSize; ++py) {
-            for (int px = 0; px < kSize; ++px) {
-                const float expected = depthAt((2 * px + 1.0f) / kSize - 1, 1 - (2 * py + 1.0f) / kSize);
-                if (!std::isnan(expected)) {
-                    ASSERT_NEAR(depths.At(px, py).x, expected, 2e-3) << px << ", " << py;
-                }
-            }
-        }
     }
 };
 
