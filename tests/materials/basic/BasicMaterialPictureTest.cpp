@@ -382,18 +382,23 @@ TEST_F(TessellatedPicture, BezierPatchesFollowDeCasteljau) {
             normals.insert(normals.end(), {0, 0, -1});
         }
         mMaterial->BezierPatchEnabled(order == 3 ? Effect::BezierPatchQuadratic : Effect::BezierPatchCubic);
-        ExpectDepths(MeshOf(PatchList(order * order),
-                            {{Usage::Position, Float3, points}, {Usage::Normal, Float3, normals}}),
-                     [&](float x, float y) {
-                         std::vector<float> rows, heights(static_cast<std::size_t>(order));
-                         for (int row = 0; row < order; ++row) {
-                             for (int column = 0; column < order; ++column) {
-                                 heights[static_cast<std::size_t>(column)] = heightAt(row, column);
-                             }
-                             rows.push_back(DeCasteljau(heights, (x + 1) / 2));
-                         }
-                         return DeCasteljau(rows, (1 - y) / 2);
-                     });
+        const AutoPtr<SimpleMesh> patch = MeshOf(
+            PatchList(order * order), {{Usage::Position, Float3, points}, {Usage::Normal, Float3, normals}});
+        ExpectDepths(patch, [&](float x, float y) {
+            std::vector<float> rows, heights(static_cast<std::size_t>(order));
+            for (int row = 0; row < order; ++row) {
+                for (int column = 0; column < order; ++column) {
+                    heights[static_cast<std::size_t>(column)] = heightAt(row, column);
+                }
+                rows.push_back(DeCasteljau(heights, (x + 1) / 2));
+            }
+            return DeCasteljau(rows, (1 - y) / 2);
+        });
+        // A patch has no draw order of its own: with the draw order in use it lies at the context's.
+        mMaterial->UseDrawOrderZ(true);
+        mContext->DrawOrderZ(0.25f);
+        ExpectDepths(patch, [](float, float) { return 0.5f + 0.5f * 0.25f; });
+        mMaterial->UseDrawOrderZ(false);
         mMaterial->BezierPatchEnabled(Effect::BezierPatchNone);
     }
 }
