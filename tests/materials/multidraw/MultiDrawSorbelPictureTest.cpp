@@ -222,6 +222,7 @@ struct Material {
     V3 specular = {0, 0, 0};
     double glossiness = 0;
     bool phong = false;
+    double anisotropy = 1; ///< Of a Ward highlight, along the quad's bitangent (y) against its tangent (x).
     double indexOfRefraction = 1.4;
     std::optional<std::pair<double, double>> reflectivity =
         {}; ///< Custom, at normal and at grazing incidence.
@@ -335,9 +336,11 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
         const double cosine = projections > 1e-12 ? std::clamp(Dot(vp, lp) / projections, 0.0, 1.0) : 0;
         const double q = std::sqrt((1 - NL * NL) * (1 - NV * NV)) / (0.0000001 + std::max(NL, NV));
         const double diffuse = NL * (a + b * cosine * q) * (m.physicallyBased ? 1 / kPi : 1);
-        const double lobe = !highlight ? 0
-                            : m.phong  ? UberLobes::BlinnPhong(Ns, L, V, m.glossiness)
-                                       : UberLobes::WardIsotropic(Ns, L, V, m.glossiness);
+        const double lobe = !highlight          ? 0
+                            : m.phong           ? UberLobes::BlinnPhong(Ns, L, V, m.glossiness)
+                            : m.anisotropy != 1 ? UberLobes::WardAnisotropic(Ns, {1, 0, 0}, {0, 1, 0}, L, V,
+                                                                             m.glossiness, m.anisotropy)
+                                                : UberLobes::WardIsotropic(Ns, L, V, m.glossiness);
         const double lit =
             light.shadow == Light::None ? 1 : 1 - scene.shadowDensity + scene.shadowDensity * Lit(light);
         for (int i = 0; i < 3; ++i) {
@@ -785,6 +788,34 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
                                  .color = {0.8f, 0.7f, 0.6f},
                                  .specular = {1.0f, 0.9f, 0.8f},
                                  .direction = {0.6f, 0.0f, -0.8f}}}});
+}
+
+// An anisotropic Ward highlight sharpens along the bitangent by the anisotropy; both sharpnesses are softened
+// above 80, that along the tangent too, which a light in the plane of the bitangent and the normal shows in
+// the lobe's scale.
+TEST_F(MultiDrawSorbelPicture, AnAnisotropicHighlightSharpensAlongTheBitangent) {
+    std::vector<Material> materials;
+    for (const auto& [glossiness, anisotropy] : {std::pair(0.85, 0.05), std::pair(0.3, 2.0)}) {
+        materials.push_back({.name = "anisotropic Ward",
+                             .configure =
+                                 [glossiness = glossiness, anisotropy = anisotropy](Uber& m) {
+                                     m.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.6f, 0.3f)));
+                                     m.SpecularLevel(FloatSource(0.8f));
+                                     m.SpecularColor(ColorSource(vec3<float>(0.5f, 0.75f, 1.0f)));
+                                     m.SpecularGlossiness(FloatSource(float(glossiness)));
+                                     m.HighlightType(Uber::Ward);
+                                     m.Anisotropy(float(anisotropy));
+                                 },
+                             .diffuse = {0.2, 0.6, 0.3},
+                             .specularLevel = 0.8,
+                             .specular = {0.5, 0.75, 1.0},
+                             .glossiness = glossiness,
+                             .anisotropy = anisotropy});
+    }
+    Draw(materials, {.lights = {{.kind = Light::Directional,
+                                 .color = {0.8f, 0.7f, 0.6f},
+                                 .specular = {1.0f, 0.9f, 0.8f},
+                                 .direction = {0.0f, 0.3f, -0.95f}}}});
 }
 
 // Point and spot lights fall off with the distance from each pixel, a view at a grazing angle raises the
