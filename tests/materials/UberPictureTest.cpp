@@ -61,9 +61,10 @@ protected:
         context.ActiveGraphicScheme().AddInstance(light);
     }
 
-    /// Draws the variant on the OpenGL device with the material's recorded values.
+    /// Draws the variant on the OpenGL device with the material's recorded values, into the fixture's depth
+    /// target if `depth`.
     Image DrawVariant(const std::vector<std::string>& macros, const std::vector<Activation>& values,
-                      const vec3<float>& lightDirection) {
+                      const vec3<float>& lightDirection, bool depth = false) {
         const HlslOnOpenGL text(kSorbelTexts.direct3D11, macros, "VS_UberSorbel", "PS_AdvanceMaterial");
         EXPECT_TRUE(text.Ok()) << text.Log();
         const AutoPtr<EffectInstance> instance = MakeInstance(text.Effect());
@@ -71,7 +72,7 @@ protected:
         mContext->ActiveGraphicScheme().RemoveAllInstances();
         AddLight(*mContext, lightDirection);
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
-        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        RenderInto({target}, depth ? mDepthTarget.Get() : nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target);
     }
 };
@@ -162,6 +163,19 @@ TEST_F(UberPictures, ACutoutOfOneHundredthSurvivesAndLessIsDiscarded) {
         } else {
             EXPECT_EQ(pixel, Color(0, 0, 0, 0)) << "the background";
         }
+    }
+}
+
+// The context's depth priority moves the surface towards the viewer: clip z less w times the priority, which
+// the device's clip depth, from -1 here, halves in the depth buffer.
+TEST_F(UberPictures, TheDepthPriorityMovesTheSurfaceTowardsTheViewer) {
+    const vec3<float> direction(0, 0, 1);
+    const auto [macros, values] =
+        Record([](Uber& uber) { uber.SpecularLevel(FloatSource(0.0f)); }, direction);
+    for (const float priority : {0.0f, 1.0f / 16}) {
+        mContext->DepthPriority(static_cast<int>(priority * (1 << 20)));
+        DrawVariant(macros, values, direction, true);
+        EXPECT_NEAR(ReadBack(mDepthTarget).At(8, 8).x, 0.5 - priority / 2, 1e-6) << priority;
     }
 }
 
