@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace Vyr::Test {
 namespace {
@@ -163,6 +164,56 @@ TEST_F(UberPictures, ACutoutOfOneHundredthSurvivesAndLessIsDiscarded) {
         } else {
             EXPECT_EQ(pixel, Color(0, 0, 0, 0)) << "the background";
         }
+    }
+}
+
+// What the scene and the tint do to the lit colour: the unlit scale weighs the emissive and ambient terms,
+// the extra colour's alpha scales the alpha or, when it overrides, replaces all of it but the cut-out, and
+// the tint multiplies colour and alpha.
+TEST_F(UberPictures, TheUnlitScaleTheExtraAlphaAndTheTintActOnTheLitColour) {
+    const vec3<float> direction(0.6f, 0.0f, 0.8f);
+    const V3 cd = {0.9, 0.5, 0.25}, emissive = {0.05, 0.1, 0.0}, la = {0.2, 0.1, 0.3};
+    const auto opaque = [](Uber& uber) {
+        uber.DiffuseColor(ColorSource(vec3<float>(0.9f, 0.5f, 0.25f)));
+        uber.DiffuseLevel(FloatSource(0.75f));
+        uber.EmissiveColor({0.05f, 0.1f, 0.0f});
+        uber.AmbientLevel(0.5f);
+        uber.SpecularLevel(FloatSource(0.0f));
+    };
+    const auto drawn = [&](const std::function<void(Uber&)>& configure) {
+        const auto [macros, values] = Record(configure, direction);
+        return DrawVariant(macros, values, direction).At(8, 8);
+    };
+    const Color plain = drawn(opaque);
+    ASSERT_NEAR(plain[3], 1.0, 1e-6);
+
+    mContext->UnlitScale(0.5f);
+    const Color unlit = drawn(opaque);
+    mContext->UnlitScale(1.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(unlit[i], plain[i] - 0.5 * (emissive[i] + 0.5 * cd[i] * la[i]), 2e-4) << "unlit, " << i;
+    }
+
+    const Color tinted = drawn([&](Uber& uber) { opaque(uber), uber.TintColor({0.5f, 0.25f, 1.0f, 0.5f}); });
+    EXPECT_NEAR(tinted[0], plain[0] * 0.5, 2e-4);
+    EXPECT_NEAR(tinted[1], plain[1] * 0.25, 2e-4);
+    EXPECT_NEAR(tinted[2], plain[2], 2e-4);
+    EXPECT_NEAR(tinted[3], 0.5, 1e-6);
+
+    // A transparent surface's own alpha is below 1, which an overriding extra alpha replaces.
+    const auto transparent = [&](Uber& uber) { opaque(uber), uber.TransparencyLevel(FloatSource(0.5f)); };
+    const Color through = drawn(transparent);
+    ASSERT_LT(through[3], 0.95f);
+    mContext->ExtraColorAndAlpha({1, 1, 1, 0.5f});
+    const Color scaled = drawn(transparent);
+    mContext->ExtraOverrideAlpha(true);
+    const Color overridden = drawn(transparent);
+    mContext->ExtraOverrideAlpha(false);
+    mContext->ExtraColorAndAlpha({1, 1, 1, 1});
+    EXPECT_NEAR(scaled[3], through[3] * 0.5, 1e-6);
+    EXPECT_NEAR(overridden[3], 0.5, 1e-6);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(scaled[i], through[i], 1e-6) << "the extra colour is not the diffuse colour here";
     }
 }
 
