@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace Vyr::Test {
 namespace {
@@ -80,15 +81,41 @@ protected:
 
 TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
     const vec3<float> direction(0.6f, 0.0f, 0.8f);
+    // The surface is seen head on, where a custom reflectivity is its value at the normal.
     const struct {
         const char* name;
         bool phong;
-        double specularLevel;
+        double specularLevel; ///< as the highlight takes it
         std::vector<std::string> macros;
+        std::function<void(Uber&)> more = {};
+        std::optional<double> reflectivity = {};
     } cases[] = {
         {"diffuse", false, 0.0, {"FACE_FORWARD", "DISCRETE_LIGHT"}},
         {"Ward", false, 0.8, {"FACE_FORWARD", "COMPUTE_SPECULAR", "DISCRETE_LIGHT"}},
         {"Blinn-Phong", true, 0.8, {"FACE_FORWARD", "COMPUTE_SPECULAR", "PHONG_SPECULAR", "DISCRETE_LIGHT"}},
+        {"a level lerped towards the second by the lerp factor",
+         false,
+         0.8 + (0.2 - 0.8) * 0.25,
+         {"FACE_FORWARD", "COMPUTE_SPECULAR", "DISCRETE_LIGHT"},
+         [](Uber& uber) {
+             uber.SpecularLevel(FloatSource(0.8f));
+             uber.SpecularLevel2(FloatSource(0.2f));
+             uber.LerpFactor(FloatSource(0.25f));
+             uber.SpecularLevelBlendMethod(Uber::LerpFloatToMap);
+         }},
+        {"a custom reflectivity lerped towards the second",
+         false,
+         0.8,
+         {"FACE_FORWARD", "COMPUTE_SPECULAR", "CUSTOM_REFLECTIVITY", "DISCRETE_LIGHT"},
+         [](Uber& uber) {
+             uber.CustomReflectivity(true);
+             uber.CustomReflectivityAtNormalAngle(FloatSource(0.3f));
+             uber.CustomReflectivityAtNormalAngle2(FloatSource(0.6f));
+             uber.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
+             uber.ReflectivityAtNormalAngleBlendMethod(Uber::LerpFloatToMap);
+             uber.LerpFactor(FloatSource(0.25f));
+         },
+         0.3 + (0.6 - 0.3) * 0.25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +129,9 @@ TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
             uber.SpecularGlossiness(FloatSource(0.5f));
             uber.HighlightType(c.phong ? Uber::BlinnPhong : Uber::Ward);
             uber.IndexOfRefraction(2.5f);
+            if (c.more) {
+                c.more(uber);
+            }
         };
         const auto [macros, values] = Record(configure, direction);
         EXPECT_EQ(macros, c.macros);
@@ -129,7 +159,9 @@ TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
         const double ks = c.specularLevel;
         const double f0 = std::pow((2.5 - 1) / (2.5 + 1), 2);
         for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
-            const double fresnel = ks > 0 ? f0 + (1 - f0) * std::pow(1 - NV, 5) : 0.5;
+            const double fresnel = c.reflectivity ? *c.reflectivity
+                                   : ks > 0       ? f0 + (1 - f0) * std::pow(1 - NV, 5)
+                                                  : 0.5;
             const double lobe = ks == 0   ? 0
                                 : c.phong ? UberLobes::BlinnPhong(N, L, V, 0.5)
                                           : UberLobes::WardIsotropic(N, L, V, 0.5);
