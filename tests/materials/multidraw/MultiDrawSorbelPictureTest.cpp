@@ -223,6 +223,9 @@ struct Material {
     double glossiness = 0;
     bool phong = false;
     double anisotropy = 1; ///< Of a Ward highlight, along the quad's bitangent (y) against its tangent (x).
+    bool metal = false;
+    double transparency = 0;
+    V3 transparencyColor = {1, 1, 1};
     double indexOfRefraction = 1.4;
     std::optional<std::pair<double, double>> reflectivity =
         {}; ///< Custom, at normal and at grazing incidence.
@@ -358,16 +361,25 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
                          : f0 + (1 - f0) * grazing;
     const double ks = highlight ? m.specularLevel : 1;
     const V3 cs = highlight ? m.specular : V3{};
-    const double conserved = 1 - ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
+    // The light divides between the coat, what passes through and the diffuse layer; a transparent surface
+    // takes its transparency colour and is lit more, a metal reflects in its own colour and less diffusely.
+    const double t = m.transparency;
+    const double reflected = ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
+    const double transmitted = 0.8 * t * (1 - reflected), conserved = 1 - transmitted - reflected;
+    const double luminance = 0.212671 * cs[0] + 0.715160 * cs[1] + 0.072169 * cs[2];
+    const double kd = m.diffuseLevel * (m.metal ? 1 - luminance * ks * fresnel : 1) * (1 - t) + t;
+    const double alpha = 1 - transmitted;
     const V3 Es = highlight ? GlossOf(scene, m.glossiness) : V3{};
     std::array<double, 4> color{};
     for (std::size_t i = 0; i < 3; ++i) {
-        color[i] = (m.emissive[i] +
-                    (m.ambientLevel * La[i] + m.diffuseLevel * (Ld[i] + Ei[i])) * m.diffuse[i] * conserved +
-                    ks * fresnel * cs[i] * (Ls[i] + Es[i])) *
+        const double cd = m.diffuse[i] + (m.transparencyColor[i] - m.diffuse[i]) * t;
+        const double shine = m.metal ? cd * cs[i] : cs[i];
+        color[i] = (m.emissive[i] + ((m.ambientLevel * La[i] + kd * (Ld[i] + Ei[i])) * cd * conserved +
+                                     ks * fresnel * shine * (Ls[i] + Es[i])) /
+                                        alpha) *
                    m.tint[i];
     }
-    color[3] = m.cutout * m.tint[3];
+    color[3] = alpha * m.cutout * m.tint[3];
     return color;
 }
 
@@ -782,6 +794,26 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
          .glossiness = 0.25,
          .phong = true,
          .reflectivity = std::pair(0.3, 0.9)},
+        {.name = "a transparent metal",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.8f, 0.4f, 0.2f)));
+                 m.SpecularLevel(FloatSource(0.7f));
+                 m.SpecularColor(ColorSource(vec3<float>(0.9f, 0.6f, 0.3f)));
+                 m.SpecularGlossiness(FloatSource(0.4f));
+                 m.HighlightType(Uber::BlinnPhong);
+                 m.SpecularIsMetal(true);
+                 m.TransparencyLevel(FloatSource(0.4f));
+                 m.TransparencyColor(ColorSource(vec3<float>(0.25f, 0.5f, 1.0f)));
+             },
+         .diffuse = {0.8, 0.4, 0.2},
+         .specularLevel = 0.7,
+         .specular = {0.9, 0.6, 0.3},
+         .glossiness = 0.4,
+         .phong = true,
+         .metal = true,
+         .transparency = 0.4,
+         .transparencyColor = {0.25, 0.5, 1.0}},
     };
     // One directional light at N.L 0.8, seen head on.
     Draw(materials, {.lights = {{.kind = Light::Directional,
