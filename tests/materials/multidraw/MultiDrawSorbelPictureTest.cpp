@@ -814,6 +814,42 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
          .metal = true,
          .transparency = 0.4,
          .transparencyColor = {0.25, 0.5, 1.0}},
+        {.name = "a level and a reflectivity lerped towards their second values",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.3f, 0.6f, 0.9f)));
+                 m.SpecularLevel(FloatSource(0.8f));
+                 m.SpecularLevel2(FloatSource(0.2f));
+                 m.SpecularLevelBlendMethod(Uber::LerpFloatToMap);
+                 m.LerpFactor(FloatSource(0.25f));
+                 m.SpecularColor(ColorSource(vec3<float>(1.0f, 0.75f, 0.5f)));
+                 m.SpecularGlossiness(FloatSource(0.5f));
+                 m.HighlightType(Uber::Ward);
+                 m.CustomReflectivity(true);
+                 m.CustomReflectivityAtNormalAngle(FloatSource(0.3f));
+                 m.CustomReflectivityAtNormalAngle2(FloatSource(0.6f));
+                 m.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
+                 m.ReflectivityAtNormalAngleBlendMethod(Uber::LerpFloatToMap);
+             },
+         .diffuse = {0.3, 0.6, 0.9},
+         .specularLevel = 0.8 + (0.2 - 0.8) * 0.25,
+         .specular = {1.0, 0.75, 0.5},
+         .glossiness = 0.5,
+         .reflectivity = std::pair(0.3 + (0.6 - 0.3) * 0.25, 0.9)},
+        {.name = "a transparency that fades towards the second level",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.6f, 0.3f, 0.1f)));
+                 m.SpecularLevel(FloatSource(0.0f));
+                 m.TransparencyLevel(FloatSource(0.2f));
+                 m.TransparencyLevel2(FloatSource(0.6f));
+                 m.TransparencyLevelFade(0.5f);
+                 m.TransparencyLevelBlendMethod(Uber::LerpFloatToMap);
+                 m.TransparencyColor(ColorSource(vec3<float>(0.25f, 0.5f, 1.0f)));
+             },
+         .diffuse = {0.6, 0.3, 0.1},
+         .transparency = 0.2 + (0.6 - 0.2) * 0.5,
+         .transparencyColor = {0.25, 0.5, 1.0}},
     };
     // One directional light at N.L 0.8, seen head on.
     Draw(materials, {.lights = {{.kind = Light::Directional,
