@@ -335,6 +335,27 @@ TEST_F(BasicMaterialPicture, ManyLightModeDrawsThroughTheLightListWithOneWarning
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("no many-light path")));
 }
 
+// The UV clip draws only where the transformed texture coordinates lie in the unit square, and there as it
+// would without the clip: here where 2u - 0.5 does.
+TEST_F(BasicMaterialPicture, TheUVClipDrawsOnlyWhereTheTransformedCoordinatesLieInTheUnitSquare) {
+    BasicLightValues sun;
+    sun.direction = Normalize(vec3<float>(0.3f, -0.2f, 1));
+    sun.color = {0.3f, 0.25f, 0.2f};
+    AddLight(sun);
+    const Image whole = Render([&] { Draw(Quad(), mMaterial); });
+    mMaterial->UVClipFlag(true);
+    mMaterial->UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5f, 0, 0, 1));
+    const Image clipped = Render([&] { Draw(Quad(), mMaterial); });
+    for (int py = 0; py < kSize; ++py) {
+        for (int px = 0; px < kSize; ++px) {
+            const float u = (px + 0.5f) / kSize;
+            EXPECT_EQ(clipped.At(px, py), u > 0.25f && u < 0.75f ? whole.At(px, py) : kClear)
+                << px << ", " << py;
+        }
+    }
+    EXPECT_NE(whole.At(16, 16), kClear);
+}
+
 // With the draw order in use, each vertex lies at the context's draw order plus its own, less 1, wherever its
 // position puts it. Draw order is given in the device's clip space, which starts at -1 here.
 TEST_F(BasicMaterialPicture, ADrawOrderPlacesEachVertexInDepth) {
