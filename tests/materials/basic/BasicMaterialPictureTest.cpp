@@ -8,6 +8,7 @@
 #include "vyr/system/caches/CacheAccess.h"
 
 #include <cmath>
+#include <functional>
 
 namespace Vyr::Test {
 namespace {
@@ -333,6 +334,69 @@ TEST_F(BasicMaterialPicture, ManyLightModeDrawsThroughTheLightListWithOneWarning
         EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(ordinary)) << frame;
     }
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("no many-light path")));
+}
+
+// The vertex colours may take the place of the diffuse colour, with their alpha, or of the ambient colour,
+// and the context's extra colour that of the diffuse colour; each is lit as the material's own would be.
+TEST_F(BasicMaterialPicture, VertexAndExtraColoursTakeThePlaceOfTheMaterialsColours) {
+    BasicMaterialEffectInstance& m = *mMaterial;
+    m.DiffuseColor({0.6f, 0.5f, 0.4f});
+    m.AmbientColor({0.5f, 0.6f, 0.7f});
+    m.SpecularColor({0, 0, 0});
+    m.Opacity(0.75f);
+    BasicLightValues sun;
+    sun.direction = Normalize(vec3<float>(0.3f, -0.2f, 1));
+    sun.color = {0.3f, 0.25f, 0.2f};
+    sun.ambientColor = {0.2f, 0.3f, 0.1f};
+    AddLight(sun);
+    mContext->ExtraColorAndAlpha({0.2f, 0.9f, 0.4f, 1});
+
+    const vec2<float> corners[4] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    const Color vertexColors[4] = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 0.25f}, {1, 1, 1, 0.75f}};
+    std::vector<float> positions, normals, colors;
+    for (const int corner : {0, 1, 2, 1, 3, 2}) {
+        positions.insert(positions.end(), {corners[corner].x, corners[corner].y, kDepth});
+        normals.insert(normals.end(), {0, 0, -1});
+        const Color& c = vertexColors[corner];
+        colors.insert(colors.end(), {c.x, c.y, c.z, c.w});
+    }
+    const AutoPtr<SimpleMesh> mesh =
+        MeshOf(EPrimitiveType::TriangleList, {{Usage::Position, Float3, positions},
+                                              {Usage::Normal, Float3, normals},
+                                              {Usage::Color, Float4, colors}});
+    const LightSums sums = Lighting(*mScheme, {0, 0, kDepth}, {0, 0, -1}, {0, 0, -1}, m.Glossiness());
+    const vec3<float> extra(0.2f, 0.9f, 0.4f);
+    const struct {
+        const char* name;
+        std::function<void()> configure;
+        std::function<Color(const Color& vertex)> lit;
+    } rows[] = {
+        {"diffuse from the vertices, with their alpha",
+         [&] { m.DiffuseColorSource(Effect::ColorSourceVertex), m.VertexColorAlphaFlag(true); },
+         [&](const Color& c) {
+             return Color(Saturate(sums.diffuse * c.xyz() + m.AmbientColor() * sums.ambient), c.w);
+         }},
+        {"ambient from the vertices", [&] { m.AmbientColorSource(Effect::ColorSourceVertex); },
+         [&](const Color& c) {
+             return Color(Saturate(sums.diffuse * m.DiffuseColor() + c.xyz() * sums.ambient), 0.75f);
+         }},
+        {"diffuse from the extra colour", [&] { m.DiffuseColorSource(Effect::ColorSourceExtra); },
+         [&](const Color&) {
+             return Color(Saturate(sums.diffuse * extra + m.AmbientColor() * sums.ambient), 0.75f);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m.DiffuseColorSource(Effect::ColorSourceParameter);
+        m.AmbientColorSource(Effect::ColorSourceParameter);
+        m.VertexColorAlphaFlag(false);
+        row.configure();
+        std::array<Color, 4> expected;
+        for (std::size_t i = 0; i < 4; ++i) {
+            expected[i] = row.lit(vertexColors[i]);
+        }
+        EXPECT_THAT(Render([&] { Draw(mesh, mMaterial); }), SamePixels(Interpolated(expected), 2 * kOneStep));
+    }
 }
 
 // The UV clip draws only where the transformed texture coordinates lie in the unit square, and there as it
