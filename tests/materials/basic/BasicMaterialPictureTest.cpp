@@ -249,6 +249,34 @@ TEST_F(BasicMaterialPicture, WithABaseTextureTheEmissiveIsAddedPerPixelByTheUnli
     }
 }
 
+// An inverted base texture modulates by one less its colour; with the alpha flag its alpha scales the
+// opacity.
+TEST_F(BasicMaterialPicture, ABaseTextureMayBeInvertedAndLendItsAlpha) {
+    BasicMaterialEffectInstance& m = *mMaterial;
+    m.SpecularColor({0, 0, 0});
+    m.DiffuseColor({0.5f, 0.6f, 0.7f});
+    m.AmbientColor({0.4f, 0.4f, 0.4f});
+    m.Opacity(0.75f);
+    const Color texel(0.5f, 1, 0.25f, 0.5f);
+    const AutoPtr<TextureInstance> texture = TextureInstance::CreateFromRaster(
+        *mContext, MakeTexture(Image(1, 1, texel)), ETextureFilter::Point, ETextureAddress::Clamp);
+    m.BaseTexture(texture);
+    BasicLightValues sun;
+    sun.direction = Normalize(vec3<float>(0.2f, 0.3f, 1));
+    sun.color = {0.5f, 0.5f, 0.5f};
+    sun.ambientColor = {0.25f, 0.25f, 0.25f};
+    AddLight(sun);
+    const LightSums sums = Lighting(*mScheme, {0, 0, kDepth}, {0, 0, -1}, {0, 0, -1}, 0);
+    const vec3<float> lit = Saturate(sums.diffuse * m.DiffuseColor() + m.AmbientColor() * sums.ambient);
+    texture->Invert(true);
+    EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }),
+                AllPixels(Color(lit * (vec3<float>(1) - texel.xyz()), 0.75f), 2 * kOneStep));
+    texture->Invert(false);
+    m.BaseTextureAlphaFlag(true);
+    EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }),
+                AllPixels(Color(lit * texel.xyz(), 0.75f * 0.5f), 2 * kOneStep));
+}
+
 // The targets of ambient occlusion: the colour, nothing in the second, the view depth and the view normal
 // mapped to 0 to 1, turned round on back faces when the context flips them.
 TEST_F(BasicMaterialPicture, OcclusionTargetsHoldTheViewDepthAndNormal) {
