@@ -146,20 +146,26 @@ TEST_F(BasicMaterialPicture, LightsFollowTheBlinnPhongModelWithTheirAttenuation)
     spot.attenuation = {1, 0.1f, 0};
     AddLight(spot);
 
+    // The eye looks along z from the origin; a local viewer sees it from each vertex.
     const vec2<float> corners[4] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
-    std::array<Color, 4> colors;
-    for (int i = 0; i < 4; ++i) {
-        const vec3<float> p(corners[i].x, corners[i].y, kDepth), n(0, 0, -1);
-        const LightSums sums = Lighting(*mScheme, p, n, {0, 0, -1}, m.Glossiness());
-        const vec3<float> lit = sums.diffuse * m.DiffuseColor() + m.AmbientColor() * sums.ambient +
-                                m.EmissiveColor() + m.SpecularColor() * sums.specular;
-        colors[static_cast<std::size_t>(i)] = Color(Saturate(lit), 1);
+    for (const bool local : {false, true}) {
+        mContext->LocalViewerEnabled(local);
+        std::array<Color, 4> colors;
+        for (int i = 0; i < 4; ++i) {
+            const vec3<float> p(corners[i].x, corners[i].y, kDepth), n(0, 0, -1);
+            const LightSums sums =
+                Lighting(*mScheme, p, n, local ? Normalize(-p) : vec3<float>(0, 0, -1), m.Glossiness());
+            const vec3<float> lit = sums.diffuse * m.DiffuseColor() + m.AmbientColor() * sums.ambient +
+                                    m.EmissiveColor() + m.SpecularColor() * sums.specular;
+            colors[static_cast<std::size_t>(i)] = Color(Saturate(lit), 1);
+        }
+        Image expected = Interpolated(colors);
+        for (Color& pixel : const_cast<std::vector<Color>&>(expected.Pixels())) {
+            pixel.w = 0.75f;
+        }
+        EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(expected, 2 * kOneStep))
+            << (local ? "a local viewer" : "a distant viewer");
     }
-    Image expected = Interpolated(colors);
-    for (Color& pixel : const_cast<std::vector<Color>&>(expected.Pixels())) {
-        pixel.w = 0.75f;
-    }
-    EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(expected, 2 * kOneStep));
 }
 
 TEST_F(BasicMaterialPicture, ATexturedSurfaceIsDarkenedWhereTheShadowMapIsNearer) {
