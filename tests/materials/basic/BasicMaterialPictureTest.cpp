@@ -283,6 +283,35 @@ TEST_F(BasicMaterialPicture, ABaseTextureMayBeInvertedAndLendItsAlpha) {
                 AllPixels(Color(lit * texel.xyz(), 0.75f * 0.5f), 2 * kOneStep));
 }
 
+// A reflecting material blends its lit colour towards the environment times its specular colour; the
+// environment here is one colour in every direction.
+TEST_F(BasicMaterialPicture, AReflectionBlendsTowardsTheEnvironmentTimesTheSpecularColour) {
+    BasicMaterialEffectInstance& m = *mMaterial;
+    m.DiffuseColor({0.6f, 0.5f, 0.4f});
+    m.AmbientColor({0.5f, 0.6f, 0.7f});
+    m.SpecularColor({0.5f, 0.8f, 0.3f});
+    m.ReflectionBlend(0.25f);
+    const Color environment(0.8f, 0.4f, 1.0f, 1.0f);
+    m.EnvironmentTexture(TextureInstance::CreateFromRaster(*mContext, MakeTexture(Image(2, 1, environment)),
+                                                           ETextureFilter::Point, ETextureAddress::Clamp));
+    BasicLightValues sun; // with no highlight of its own
+    sun.direction = Normalize(vec3<float>(0.3f, -0.2f, 1));
+    sun.color = {0.3f, 0.25f, 0.2f};
+    sun.ambientColor = {0.1f, 0.05f, 0.1f};
+    sun.specularColor = {0, 0, 0};
+    AddLight(sun);
+    const vec2<float> corners[4] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    std::array<Color, 4> colors;
+    for (int i = 0; i < 4; ++i) {
+        const vec3<float> p(corners[i].x, corners[i].y, kDepth), n(0, 0, -1);
+        const LightSums sums = Lighting(*mScheme, p, n, {0, 0, -1}, m.Glossiness());
+        const vec3<float> lit = Saturate(sums.diffuse * m.DiffuseColor() + m.AmbientColor() * sums.ambient);
+        colors[static_cast<std::size_t>(i)] =
+            Color(lit + (environment.xyz() * m.SpecularColor() - lit) * m.ReflectionBlend(), 1);
+    }
+    EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(Interpolated(colors), 2 * kOneStep));
+}
+
 // The targets of ambient occlusion: the colour, nothing in the second, the view depth and the view normal
 // mapped to 0 to 1, turned round on back faces when the context flips them.
 TEST_F(BasicMaterialPicture, OcclusionTargetsHoldTheViewDepthAndNormal) {
