@@ -325,16 +325,25 @@ TEST_F(BasicMaterialPicture, OcclusionTargetsHoldTheViewDepthAndNormal) {
     for (int i = 0; i < 4; ++i) {
         targets.push_back(MakeTarget(EFORMAT_R32G32B32A32_FLOAT));
     }
-    for (const bool front : {true, false}) {
+    // Mirrored, the quad shows its back face, while its normal still faces the camera; moved away, it lies
+    // deeper in view.
+    const struct {
+        const char* name;
+        bool front;
+        mat4<float> world;
+        float depth;
+    } placements[] = {{"front", true, mat4<float>(), kDepth},
+                      {"back", false, Scale({-1, 1, 1}), kDepth},
+                      {"moved away", true, Translation({0, 0, 0.25f, 0}), kDepth + 0.25f}};
+    for (const auto& [name, front, world, depth] : placements) {
         RenderInto({targets[0], targets[1], targets[2], targets[3]}, mDepthTarget, [&] {
             UseState("FillNoCull");
-            // Mirrored, the quad shows its back face, while its normal still faces the camera.
-            Draw(Quad(), mMaterial, front ? mat4<float>() : Scale({-1, 1, 1}));
+            Draw(Quad(), mMaterial, world);
         });
-        SCOPED_TRACE(front ? "front" : "back");
+        SCOPED_TRACE(name);
         EXPECT_THAT(ReadBack(targets[0]), AllPixels({0.25f, 0.5f, 0.75f, 1}, 1e-5f));
         EXPECT_THAT(ReadBack(targets[1]), AllPixels({0, 0, 0, 0}, 1e-5f));
-        EXPECT_THAT(ReadBack(targets[2]), AllPixels({kDepth, 0, 0, 0}, 1e-5f));
+        EXPECT_THAT(ReadBack(targets[2]), AllPixels({depth, 0, 0, 0}, 1e-5f));
         // The normal (0, 0, -1), negated on the back face.
         EXPECT_THAT(ReadBack(targets[3]), AllPixels({0.5f, 0.5f, front ? 0.0f : 1.0f, 1}, 1e-5f));
     }
