@@ -89,6 +89,8 @@ TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
         std::vector<std::string> macros;
         std::function<void(Uber&)> more = {};
         std::optional<double> reflectivity = {};
+        bool metal = false;
+        double transparency = 0; ///< towards the colour (0.25, 0.5, 1)
     } cases[] = {
         {"diffuse", false, 0.0, {"FACE_FORWARD", "DISCRETE_LIGHT"}},
         {"Ward", false, 0.8, {"FACE_FORWARD", "COMPUTE_SPECULAR", "DISCRETE_LIGHT"}},
@@ -116,6 +118,19 @@ TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
              uber.LerpFactor(FloatSource(0.25f));
          },
          0.3 + (0.6 - 0.3) * 0.25},
+        {"a transparent metal",
+         true,
+         0.8,
+         {"FACE_FORWARD", "COMPUTE_SPECULAR", "PHONG_SPECULAR", "DISCRETE_LIGHT"},
+         [](Uber& uber) {
+             uber.HighlightType(Uber::BlinnPhong);
+             uber.SpecularIsMetal(true);
+             uber.TransparencyLevel(FloatSource(0.4f));
+             uber.TransparencyColor(ColorSource(vec3<float>(0.25f, 0.5f, 1.0f)));
+         },
+         {},
+         true,
+         0.4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,15 +180,25 @@ TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
             const double lobe = ks == 0   ? 0
                                 : c.phong ? UberLobes::BlinnPhong(N, L, V, 0.5)
                                           : UberLobes::WardIsotropic(N, L, V, 0.5);
-            // Energy conservation gives the diffuse layer what the coat does not reflect.
+            // Energy conservation gives the diffuse layer what the coat does not reflect and the surface
+            // does not let through; a transparent surface takes its transparency colour and is lit more, a
+            // metal reflects in its own colour and less diffusely.
+            const double t = c.transparency;
             const double reflected = ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
+            const double transmitted = 0.8 * t * (1 - reflected), alpha = 1 - transmitted;
+            const double luminance = 0.212671 * cs[0] + 0.715160 * cs[1] + 0.072169 * cs[2];
+            const double kd = 0.75 * (c.metal ? 1 - luminance * ks * fresnel : 1) * (1 - t) + t;
+            const V3 ct = {0.25, 0.5, 1.0};
             const Color& pixel = picture.At(x, y);
             for (int i = 0; i < 3; ++i) {
-                const double diffuse = (0.75 * cd[i] * NL * light[i] + 0.5 * cd[i] * la[i]) * (1 - reflected);
-                const double specular = ks * fresnel * cs[i] * lobe * shine[i];
-                EXPECT_NEAR(pixel[i], emissive[i] + diffuse + specular, 2e-4) << x << ", " << y << ", " << i;
+                const double color = cd[i] + (ct[i] - cd[i]) * t;
+                const double diffuse =
+                    (kd * color * NL * light[i] + 0.5 * color * la[i]) * (1 - reflected - transmitted);
+                const double specular = ks * fresnel * (c.metal ? color * cs[i] : cs[i]) * lobe * shine[i];
+                EXPECT_NEAR(pixel[i], emissive[i] + (diffuse + specular) / alpha, 2e-4)
+                    << x << ", " << y << ", " << i;
             }
-            EXPECT_NEAR(pixel[3], 1.0, 1e-6);
+            EXPECT_NEAR(pixel[3], alpha, 1e-6);
         }
     }
 }
