@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace Vyr::Test {
 namespace {
@@ -310,6 +311,45 @@ TEST_F(BasicMaterialPicture, AReflectionBlendsTowardsTheEnvironmentTimesTheSpecu
             Color(lit + (environment.xyz() * m.SpecularColor() - lit) * m.ReflectionBlend(), 1);
     }
     EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(Interpolated(colors), 2 * kOneStep));
+}
+
+// A map twice as wide as high wraps the sphere by longitude and latitude: the reflection's longitude picks
+// the column. The normals lean apart from left to right, and the two-texel map blends linearly between its
+// texel centres, so each pixel's colour follows the angle of its interpolated reflection.
+TEST_F(BasicMaterialPicture, ALatitudeLongitudeMapIsReadAtTheReflectionsLongitude) {
+    BasicMaterialEffectInstance& m = *mMaterial;
+    m.SpecularColor({1, 1, 1});
+    m.ReflectionBlend(1);
+    const Color west(0.2f, 0.9f, 0.1f, 1), east(1.0f, 0.1f, 0.6f, 1);
+    m.EnvironmentTexture(TextureInstance::CreateFromRaster(
+        *mContext, MakeTexture(Image(2, 1, [&](int x, int) { return x == 0 ? west : east; })),
+        ETextureFilter::Linear, ETextureAddress::Clamp));
+    constexpr float kLean = 0.35f;
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    std::vector<float> positions, normals;
+    for (const int corner : {0, 1, 2, 1, 3, 2}) {
+        positions.insert(positions.end(), {corners[corner][0], corners[corner][1], kDepth});
+        normals.insert(normals.end(), {kLean * corners[corner][0], 0, -1});
+    }
+    const AutoPtr<SimpleMesh> quad =
+        MeshOf(EPrimitiveType::TriangleList,
+               {{Usage::Position, Float3, positions}, {Usage::Normal, Float3, normals}});
+    // The view looks along +z; the reflection at a corner of normal n is v - 2 (v . n) n.
+    std::array<vec3<float>, 4> reflections;
+    for (int i = 0; i < 4; ++i) {
+        const vec3<float> v(0, 0, 1), n = Normalize(vec3<float>(kLean * corners[i][0], 0, -1));
+        reflections[static_cast<std::size_t>(i)] = v - n * (2 * Dot(v, n));
+    }
+    const Image expected(kSize, kSize, [&](int px, int py) {
+        const float s = (px + 0.5f) / kSize, t = (py + 0.5f) / kSize;
+        const vec3<float> r =
+            s + t >= 1 ? reflections[1] * (1 - t) + reflections[3] * (s + t - 1) + reflections[2] * (1 - s)
+                       : reflections[0] * (1 - s - t) + reflections[1] * s + reflections[2] * t;
+        const float u = std::atan2(r.x, -r.z) / (2 * std::numbers::pi_v<float>)+0.5f;
+        const float f = std::clamp(2 * u - 0.5f, 0.0f, 1.0f);
+        return Color(west.xyz() * (1 - f) + east.xyz() * f, 1);
+    });
+    EXPECT_THAT(Render([&] { Draw(quad, mMaterial); }), SamePixels(expected, 2 * kOneStep));
 }
 
 // The targets of ambient occlusion: the colour, nothing in the second, the view depth and the view normal
