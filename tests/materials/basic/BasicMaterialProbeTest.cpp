@@ -16,11 +16,27 @@ namespace {
 
 using namespace Devices;
 
+/// A uniform that the probe reads as a fixed value, since the probe binds no constants.
+struct FixedUniform {
+    std::string type, name, value;
+};
+
 /// The Direct3D 10/11 text up to its technique, followed by `probe`, under `macros`, as GLSL for the device.
-std::string ProbeThroughSpirv(const std::string& macros, const std::string& probe) {
+std::string ProbeThroughSpirv(const std::string& macros, const std::string& probe,
+                              const std::vector<FixedUniform>& fixed = {}) {
     std::string text(kBasicMaterialTexts.direct3D10);
     text.resize(text.find("TECHNIQUE Main"));
-    return HlslProbeAsGlsl(text + "\n" + probe, "PS_Probe", macros);
+    std::string statics;
+    for (const FixedUniform& uniform : fixed) {
+        const std::string declared = uniform.type + " " + uniform.name + " :";
+        const std::size_t at = text.find(declared);
+        EXPECT_NE(at, std::string::npos) << declared;
+        if (at != std::string::npos) {
+            text.replace(at, declared.size(), uniform.type + " " + uniform.name + "Unbound :");
+        }
+        statics += "static " + uniform.type + " " + uniform.name + " = " + uniform.value + ";\n";
+    }
+    return HlslProbeAsGlsl(statics + text + "\n" + probe, "PS_Probe", macros);
 }
 
 class BasicMaterialProbe : public PictureTest {
@@ -30,11 +46,12 @@ protected:
     BasicMaterialProbe() : PictureTest(kSize, kSize) {}
 
     /// The colour that `body`, the body of a pixel stage returning a float4, gives at one pixel.
-    vec4<float> Probe(const std::string& macros, const std::string& body) {
+    vec4<float> Probe(const std::string& macros, const std::string& body,
+                      const std::vector<FixedUniform>& fixed = {}) {
         const std::string probe =
             "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body + "\n}\n";
         const AutoPtr<EffectInstance> instance =
-            MakeInstance(PixelProbeEffect(ProbeThroughSpirv(macros, probe)));
+            MakeInstance(PixelProbeEffect(ProbeThroughSpirv(macros, probe, fixed)));
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, kSize, kSize);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target).At(1, 1);
@@ -75,6 +92,24 @@ TEST_F(BasicMaterialProbe, TheConeTracingGeometryPassTurnsOnlyTheNormalsOfBackFa
         EXPECT_NEAR(second.y, sign * 1.0f, 1e-6f);
         EXPECT_NEAR(second.z, second.x, 1e-6f);
     }
+}
+
+// With the diffuse colour taken from the extra colour, the geometry pass packs half of that colour as the
+// diffuse coefficient; without a specular colour the fourth target keeps it as it is, beside a zero.
+TEST_F(BasicMaterialProbe, TheConeTracingGeometryPassPacksHalfTheExtraColourAsTheDiffuseCoefficient) {
+    const vec4<float> fourth =
+        Probe("-DVCT_CONETRACING_G_PASS -DDIFFUSE_EXTRA_COLOR -DLIGHT_DIRECTIONAL_SINGLE",
+              "    Varyings v = (Varyings)0;\n"
+              "    v.clipPosition = float4(0.0, 0.0, 0.5, 1.0);\n"
+              "    v.worldNormal = float3(0.0, 0.0, 1.0);\n"
+              "    MaterialTargets targets;\n"
+              "    ShadePixel(v, position.xy, true, targets);\n"
+              "    return targets.fourth;",
+              {{"float4", "gExtraColorAndAlpha", "float4(0.5, 0.25, 0.8, 1.0)"}});
+    EXPECT_NEAR(fourth.x, 0.25f, 1e-6f);
+    EXPECT_NEAR(fourth.y, 0.125f, 1e-6f);
+    EXPECT_NEAR(fourth.z, 0.4f, 1e-6f);
+    EXPECT_EQ(fourth.w, 0.0f);
 }
 
 using V3 = std::array<double, 3>;
