@@ -259,16 +259,29 @@ struct Scene {
     /// The slices of the glossy environment, one solid colour each for exponents from 2 to 2048; none
     /// leaves it out.
     std::vector<std::array<std::uint8_t, 4>> glossSlices = {};
+    /// The levels of a latitude-longitude radiance map, 2 by 1 texels and then 1 by 1, one solid colour each;
+    /// none leaves it out.
+    std::vector<std::array<std::uint8_t, 4>> radianceLevels = {};
 };
 
 // The glossy environment's gain and reflection coefficient.
 constexpr std::array<double, 3> kGlossGain = {1, 0.5, 2};
 constexpr double kGlossCoefficient = 0.75;
+// The radiance map's.
+constexpr std::array<double, 3> kRadianceGain = {0.5, 1, 1.5};
+constexpr double kRadianceCoefficient = 0.5;
 
-/// The glossy environment's light of a glossiness: the slice whose exponent it picks.
+/// The environment's light of a glossiness: the glossy slice whose exponent it picks, or else the radiance
+/// map's top level.
 V3 GlossOf(const Scene& scene, double glossiness) {
     if (scene.glossSlices.empty()) {
-        return {0, 0, 0};
+        if (scene.radianceLevels.empty()) {
+            return {0, 0, 0};
+        }
+        const auto& texel = scene.radianceLevels[0];
+        return {kRadianceGain[0] * kRadianceCoefficient * texel[0] / 255,
+                kRadianceGain[1] * kRadianceCoefficient * texel[1] / 255,
+                kRadianceGain[2] * kRadianceCoefficient * texel[2] / 255};
     }
     const double count = static_cast<double>(scene.glossSlices.size());
     const double level = (std::clamp(std::log2(3200 * std::pow(glossiness, 5)) - 1, 0.0, 10.0) + 0.5) / count;
@@ -551,9 +564,13 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     EXPECT_TRUE(globals.Put("cameraPosition", vec3<float>(0, 0, -5)));
     EXPECT_TRUE(globals.Put("viewDirection", three(scene.viewDirection)));
     // The glossy environment is the scene's; the rest is what the batch sends.
-    constexpr int kGlossBit = 4;
-    EXPECT_TRUE(globals.Put("IBL_Config",
-                            sent.ints["iblconfig"].at(0) | (scene.glossSlices.empty() ? 0 : kGlossBit)));
+    constexpr int kGlossBit = 4, kRadianceLatLongBit = 8;
+    EXPECT_TRUE(globals.Put("IBL_Config", sent.ints["iblconfig"].at(0) |
+                                              (scene.glossSlices.empty() ? 0 : kGlossBit) |
+                                              (scene.radianceLevels.empty() ? 0 : kRadianceLatLongBit)));
+    EXPECT_TRUE(globals.Put("iblRadiance.EnvironmentRadianceMapTransform", identity));
+    EXPECT_TRUE(globals.Put("iblRadiance.EnvironmentRadianceMapGain", three(kRadianceGain)));
+    EXPECT_TRUE(globals.Put("iblRadiance.EnvironmentRadianceReflectionCoeff", float(kRadianceCoefficient)));
     EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMapTransform", identity));
     EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMapGain", three(kGlossGain)));
     EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyReflectionCoeff", float(kGlossCoefficient)));
@@ -617,7 +634,7 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
     GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1, bumpUnit = -1;
     std::vector<std::pair<int, GLint>> shadowUnits;
-    GLint glossUnit = -1;
+    GLint glossUnit = -1, radianceUnit = -1;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
         std::array<char, 256> name{};
@@ -646,6 +663,9 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
             if (base == "SPIRV_Cross_CombinedenvironmentGlossyMapenvironmentGlossyMapSampler") {
                 glossUnit = unit;
             }
+            if (base == "SPIRV_Cross_CombinedenvironmentRadianceLatLongMapenvironmentRadianceMapSampler") {
+                radianceUnit = unit;
+            }
             if (base == "SPIRV_Cross_CombinedenvironmentIrradianceCubeMapenvironmentIrradianceMapSampler") {
                 cubeUnit = unit;
             }
@@ -665,6 +685,24 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
                      GL_RGBA, GL_UNSIGNED_BYTE, scene.glossSlices.data());
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    if (!scene.radianceLevels.empty()) {
+        ASSERT_GE(radianceUnit, 0);
+        ASSERT_EQ(scene.radianceLevels.size(), 2u);
+        GLuint map = 0;
+        glGenTextures(1, &map);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(radianceUnit));
+        glBindTexture(GL_TEXTURE_2D, map);
+        for (GLint level = 0; level < 2; ++level) {
+            const auto& texel = scene.radianceLevels[static_cast<std::size_t>(level)];
+            std::vector<std::uint8_t> texels(texel.begin(), texel.end());
+            texels.insert(texels.end(), texel.begin(), texel.end());
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, 2 >> level, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         texels.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
     for (const auto& [light, shadowUnit] : shadowUnits) {
         SolidTexture(GL_TEXTURE_2D, shadowUnit, scene.lights[static_cast<std::size_t>(light)].shadowTexel);
@@ -1106,6 +1144,31 @@ TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnviron
           .shadowColor = {0.125f, 0.0625f, 0.25f},
           .shadowDensity = 0.75f,
           .glossSlices = kGlossSlices});
+}
+
+// Without a glossy environment the highlight reflects the radiance map, read at its top level: the level
+// below holds another colour.
+TEST_F(MultiDrawSorbelPicture, WithoutAGlossyEnvironmentTheHighlightReflectsTheRadianceMapsTopLevel) {
+    Draw({{.name = "radiance",
+           .configure =
+               [](Uber& m) {
+                   m.DiffuseColor(ColorSource(vec3<float>(0.5f, 0.5f, 0.75f)));
+                   m.SpecularLevel(FloatSource(0.5f));
+                   m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                   m.SpecularGlossiness(FloatSource(0.5f));
+                   m.HighlightType(Uber::BlinnPhong);
+               },
+           .diffuse = {0.5, 0.5, 0.75},
+           .specularLevel = 0.5,
+           .specular = {1, 1, 1},
+           .glossiness = 0.5,
+           .phong = true}},
+         {.lights = {{.kind = Light::Directional,
+                      .color = {0.5f, 0.4f, 0.3f},
+                      .specular = {0.75f, 0.75f, 0.75f},
+                      .direction = {0.6f, 0, -0.8f}}},
+          .viewDirection = Normalized({0.25, 0.25, 1}),
+          .radianceLevels = {{200, 100, 50, 255}, {20, 40, 60, 255}}});
 }
 
 } // namespace
