@@ -164,6 +164,19 @@ TEST_F(BasicMaterialProbe, APointSpriteIsAStripOfFourCornersAroundThePoint) {
     }
 }
 
+// The variance shadow lets through Chebyshev's bound of the moments: all the light at or before their mean,
+// beyond it variance / (variance + distance squared), with the variance kept above a thousandth of the depth
+// squared.
+TEST_F(BasicMaterialProbe, AVarianceShadowPassesChebyshevsBound) {
+    const vec4<float> bounds = Probe("-DEXPONENTIAL_VARIANCE_SHADOW -DLIGHT_DIRECTIONAL_SINGLE",
+                                     "    return float4(ChebyshevUpperBound(float2(0.5, 0.29), 0.4),\n"
+                                     "                  ChebyshevUpperBound(float2(0.5, 0.29), 0.8),\n"
+                                     "                  ChebyshevUpperBound(float2(0.5, 0.25), 0.6), 1.0);");
+    EXPECT_EQ(bounds.x, 1.0f);
+    EXPECT_NEAR(bounds.y, 0.04 / (0.04 + 0.3 * 0.3), 1e-5);
+    EXPECT_NEAR(bounds.z, 0.00036 / (0.00036 + 0.1 * 0.1), 1e-5);
+}
+
 using V3 = std::array<double, 3>;
 
 std::string Number(double value) {
