@@ -714,11 +714,17 @@ TEST_F(AdvancedMaterialTest, ASpecularLevelOfZeroReadsBackAsOneWithABlackColour)
 
 // A channel fed by something that no blend names, such as the vertex alpha, has no fragment to store.
 TEST_F(AdvancedMaterialTest, AChannelOfNoKnownBlendFailsTheReadBack) {
-    AdvancedMaterial material;
-    material.SpecularLevel(FloatSource(FloatSource::SourceVertex));
-    const auto instance = InstanceOf(material, *mDevice);
-    AdvancedMaterial back;
-    EXPECT_FALSE(instance->GetAdvancedMaterial(back));
+    const std::function<void(AdvancedMaterial&)> vertexChannels[] = {
+        [](AdvancedMaterial& m) { m.SpecularLevel(FloatSource(FloatSource::SourceVertex)); },
+        [](AdvancedMaterial& m) { m.TransparencyLevel(FloatSource(FloatSource::SourceVertex)); },
+    };
+    for (std::size_t i = 0; i < std::size(vertexChannels); ++i) {
+        AdvancedMaterial material;
+        vertexChannels[i](material);
+        const auto instance = InstanceOf(material, *mDevice);
+        AdvancedMaterial back;
+        EXPECT_FALSE(instance->GetAdvancedMaterial(back)) << "channel " << i;
+    }
 }
 
 // A blend that feeds a channel comes back as a stand-alone copy, marked for the uber road, which turns it

@@ -44,4 +44,26 @@ inline double WardIsotropic(const V3& N, const V3& L, const V3& V, double glossi
     return sum * NL;
 }
 
+/// Sharper along the bitangent B by the anisotropy, each sharpness softened above 80, against the tangent
+/// frame T, B.
+inline double WardAnisotropic(const V3& N, const V3& T, const V3& B, const V3& L, const V3& V,
+                              double glossiness, double anisotropy) {
+    const V3 H = Half(L, V);
+    const double NL = std::clamp(Dot(N, L), 0.0, 1.0), NV = std::clamp(Dot(N, V), 0.0, 1.0);
+    const double NH = std::clamp(Dot(N, H), 0.0, 1.0);
+    if (NL * NV < 1e-6) {
+        return 0;
+    }
+    const auto soften = [](double k) { return k > 80 ? 80 + std::sqrt(k - 80) : k; };
+    const double kT = soften(std::exp2(8 * glossiness)), kB = soften(std::exp2(8 * glossiness) * anisotropy);
+    const double ht = Dot(H, T), hb = Dot(H, B);
+    double sum = 0;
+    for (const auto& [weight, scale] : {std::pair{0.5, 1.0}, std::pair{1.0, 2.0}, std::pair{1.5, 4.0}}) {
+        const double t = kT / scale, b = kB / scale;
+        sum += weight * std::exp(-(ht * ht * t * t + hb * hb * b * b) / (NH * NH)) * t * b /
+               (4 * std::numbers::pi * std::sqrt(NL * NV));
+    }
+    return sum * NL;
+}
+
 } // namespace Vyr::Test::UberLobes

@@ -2,6 +2,7 @@
 // that calls its functions, spirv-cross turns it into GLSL, and the OpenGL driver runs it, one sample per
 // float pixel. The sums and bounds are taken on the processor.
 
+#include "materials/UberLobes.h"
 #include "shaders/SorbelTexts.h"
 #include "support/PictureTest.h"
 #include "support/PixelProbe.h"
@@ -117,6 +118,37 @@ TEST_F(UberShading, TheDiffuseLobesReflectWhatTheirFormulasGive) {
     }
     EXPECT_NEAR(OrenNayarAlbedo(80, 0.2), 1.0066, 5e-4);
     EXPECT_NEAR(OrenNayarAlbedo(85, 0.2), 1.011, 5e-4);
+}
+
+// Ward's lobes against their formulas for every light direction of the hemisphere, seen at 30 degrees: the
+// isotropic lobe, and the anisotropic one sharper along the binormal by the anisotropy, each sharpness
+// softened above 80.
+TEST_F(UberShading, TheWardLobesFollowTheirFormulas) {
+    const double view = 30 * kPi / 180;
+    const UberLobes::V3 N = {0, 0, 1}, T = {1, 0, 0}, B = {0, 1, 0}, V = {std::sin(view), 0, std::cos(view)};
+    for (const auto& [glossiness, anisotropy] :
+         {std::pair(0.3, 1.0), std::pair(0.85, 1.0), std::pair(0.3, 2.5), std::pair(0.85, 0.05)}) {
+        const bool isotropic = anisotropy == 1.0;
+        const Image lobes =
+            Probe(LightDirection() + ViewAt(30) + "    AMGeometry g = AMGeometryOf(N, V, L);\n" +
+                  (isotropic ? "    return float4(AMWardIsotropic(N, g, " + Number(glossiness) +
+                                   "), 0.0, 0.0, 1.0);"
+                             : "    return float4(AMWardAnisotropic(float3(1.0, 0.0, 0.0), "
+                               "float3(0.0, 1.0, 0.0), g, " +
+                                   Number(glossiness) + ", " + Number(anisotropy) + "), 0.0, 0.0, 1.0);"));
+        SCOPED_TRACE(testing::Message() << "glossiness " << glossiness << ", anisotropy " << anisotropy);
+        for (int y = 0; y < kHeight; y += 3) {
+            for (int x = 0; x < kWidth; x += 5) {
+                const double mu = (x + 0.5) / kWidth, phi = (y + 0.5) / kHeight * 2 * kPi;
+                const double s = std::sqrt(1 - mu * mu);
+                const UberLobes::V3 L = {s * std::cos(phi), s * std::sin(phi), mu};
+                const double expected =
+                    isotropic ? UberLobes::WardIsotropic(N, L, V, glossiness)
+                              : UberLobes::WardAnisotropic(N, T, B, L, V, glossiness, anisotropy);
+                ASSERT_NEAR(lobes.At(x, y)[0], expected, 1e-4 + 1e-3 * expected) << x << ", " << y;
+            }
+        }
+    }
 }
 
 // The white furnace: under an environment of radiance 1 in every direction a surface may send back at most 1.

@@ -2,6 +2,7 @@
 // macros it refines, and rows that put the material's features together with each lighting mode, so that
 // every pair of features that a key can hold meets in some row.
 
+#include "materials/DeclaredDefaults.h"
 #include "shaders/SorbelTexts.h"
 #include "support/ShaderTextCheck.h"
 
@@ -133,6 +134,66 @@ const MacroTable kUberMacros = {
       "CUTOUT_OPACITY", "CUTOUT_OPACITY_VERTEX_ALPHA", "TINT_COLOR", "DIFFUSE_COLOR2_MAP", "LERP_FACTOR_MAP",
       "DIFFUSE_AS_TRANSPARENT", "INSTANCED", "EARLY_DEPTH_TEST", "EXPONENTIAL_VARIANCE_SHADOW"}},
 };
+
+// The material's values and the scene's that a variant may be drawn without. A map's companions are declared
+// once for every map, in one macro.
+TEST(UberTexts, DeclareEachParameterWithItsDefault) {
+    ExpectDeclaredDefaults(Devices::kSorbelTexts.direct3D11,
+                           {
+                               {"EmissiveColor", "float3", "0 0 0"},
+                               {"AmbientLevel", "float", "1"},
+                               {"UsePhysicallyBasedDiffuse", "bool", "false"},
+                               {"IndexOfRefraction", "float", "1.5"},
+                               {"EnergyConservation", "bool", "false"},
+                               {"SpecularIsMetal", "bool", "false"},
+                               {"IsDecalAppearance", "bool", "false"},
+                               {"DiffuseBlendMethod", "int", "0"},
+                               {"SpecularLevelBlendMethod", "int", "0"},
+                               {"F0BlendMethod", "int", "0"},
+                               {"TransparencyColorBlendMethod", "int", "0"},
+                               {"TransparencyLevelBlendMethod", "int", "0"},
+                               {"DiffuseRoughness", "float", "0.2"},
+                               {"Anisotropy", "float", "1"},
+                               {"DiffuseColor", "float3", "0 0 0"},
+                               {"DiffuseColor2", "float3", "0 0 0"},
+                               {"LerpFactor", "float", "1"},
+                               {"DiffuseLevel", "float", "1"},
+                               {"SpecularColor", "float3", "0 0 0"},
+                               {"SpecularLevel", "float", "1"},
+                               {"SpecularLevel2", "float", "1"},
+                               {"SpecularGlossiness", "float", "1"},
+                               {"TransparencyColor", "float3", "1 1 1"},
+                               {"TransparencyColor2", "float3", "1 1 1"},
+                               {"TransparencyLevel", "float", "0"},
+                               {"TransparencyLevel2", "float", "0"},
+                               {"TransparencyLevelFade", "float", "0"},
+                               {"CutoutOpacity", "float", "1"},
+                               {"BumpMapTransform", "float4x4", "identity"},
+                               {"BumpMapOffset", "float2", "0.001 0.001"},
+                               {"BumpAmount", "float", "1"},
+                               {"BumpAmountMapAdjust", "float", "0.01"},
+                               {"BumpMap2Transform", "float4x4", "identity"},
+                               {"BumpMap2Offset", "float2", "0.001 0.001"},
+                               {"BumpAmount2", "float", "1"},
+                               {"BumpAmount2MapAdjust", "float", "0.01"},
+                               {"F0", "float", "0.5"},
+                               {"F02", "float", "0.5"},
+                               {"F1", "float", "1"},
+                               {"TintColor", "float4", "1 1 1 1"},
+                               {"UVClipTransform", "float4x4", "identity"},
+                               {"Name##MapTransform", "float4x4", "identity"},
+                               {"Name##MapTint", "float3", "1 1 1"},
+                               {"Name##MapInvert", "bool", "false"},
+                               {"DepthPriority", "float", "0"},
+                               {"UberAmbientColor", "float3", "0.1 0.1 0.1"},
+                               {"DirLightCount", "int", "1"},
+                               {"PointLightCount", "int", "0"},
+                               {"SpotLightCount", "int", "0"},
+                               {"AlphaTestFunction", "int", "8"},
+                               {"AlphaTestReference", "float", "1"},
+                               {"ShadowMapSize", "int", "512"},
+                           });
+}
 
 } // namespace
 

@@ -58,44 +58,56 @@ TEST_F(WoodSettings, SettersKeepTheirRangesAndMarkTheMaterialDirty) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     struct Row {
         const char* name;
+        float initial; ///< the value of a new material, and after `Reset`
         std::function<void(Wood&, float)> set;
         std::function<float(const Wood&)> get;
         std::vector<float> accepted, refused;
     };
-    const auto floatRow = [](const char* name, void (Wood::*set)(float), float (Wood::*get)() const,
-                             std::vector<float> accepted, std::vector<float> refused) {
-        return Row{name, [set](Wood& w, float v) { (w.*set)(v); },
-                   [get](const Wood& w) { return (w.*get)(); }, std::move(accepted), std::move(refused)};
+    const auto floatRow = [](const char* name, float initial, void (Wood::*set)(float),
+                             float (Wood::*get)() const, std::vector<float> accepted,
+                             std::vector<float> refused) {
+        return Row{name,
+                   initial,
+                   [set](Wood& w, float v) { (w.*set)(v); },
+                   [get](const Wood& w) { return (w.*get)(); },
+                   std::move(accepted),
+                   std::move(refused)};
     };
     const Row rows[] = {
-        floatRow("RingThickness", &Wood::RingThickness, &Wood::RingThickness, {0.5f, 3}, {0, -1, kNaN}),
-        floatRow("LatewoodRatio", &Wood::LatewoodRatio, &Wood::LatewoodRatio, {0, 1}, {1.0001f, -0.1f, kNaN}),
-        floatRow("EarlywoodSharpness", &Wood::EarlywoodSharpness, &Wood::EarlywoodSharpness, {0, 0.5f},
+        floatRow("RingThickness", 1.0f, &Wood::RingThickness, &Wood::RingThickness, {0.5f, 3}, {0, -1, kNaN}),
+        floatRow("LatewoodRatio", 0.4f, &Wood::LatewoodRatio, &Wood::LatewoodRatio, {0, 1},
+                 {1.0001f, -0.1f, kNaN}),
+        floatRow("EarlywoodSharpness", 1.0f, &Wood::EarlywoodSharpness, &Wood::EarlywoodSharpness, {0, 0.5f},
                  {1.5f}),
-        floatRow("LatewoodSharpness", &Wood::LatewoodSharpness, &Wood::LatewoodSharpness, {0, 0.5f}, {-0.5f}),
-        floatRow("LatewoodColorPower", &Wood::LatewoodColorPower, &Wood::LatewoodColorPower, {0, 7}, {-1}),
-        floatRow("SecondaryHighlightColorPower", &Wood::SecondaryHighlightColorPower,
-                 &Wood::SecondaryHighlightColorPower, {0, 1}, {1.5f}),
-        floatRow("PoreCellSize", &Wood::PoreCellSize, &Wood::PoreCellSize, {0.1f}, {0}),
-        floatRow("PoreRadius", &Wood::PoreRadius, &Wood::PoreRadius, {0.1f}, {0}),
-        floatRow("PoreColorPower", &Wood::PoreColorPower, &Wood::PoreColorPower, {0, 3}, {-1}),
-        floatRow("PoreDepth", &Wood::PoreDepth, &Wood::PoreDepth, {0, 0.2f}, {-0.1f}),
-        floatRow("RayColorPower", &Wood::RayColorPower, &Wood::RayColorPower, {0}, {-1}),
-        floatRow("RaySegmentLength", &Wood::RaySegmentLength, &Wood::RaySegmentLength, {1}, {0}),
-        floatRow("RayEllipseRadius", &Wood::RayEllipseRadius, &Wood::RayEllipseRadius, {1}, {0}),
-        floatRow("RayEllipseRadiusRatio", &Wood::RayEllipseRadiusRatio, &Wood::RayEllipseRadiusRatio, {1, 20},
-                 {0.999f, 0.5f}),
-        floatRow("FiberRoughness", &Wood::FiberRoughness, &Wood::FiberRoughness, {0, 1}, {2}),
-        floatRow("DiffuseWeight", &Wood::DiffuseWeight, &Wood::DiffuseWeight, {0, 1}, {-1}),
-        floatRow("LatewoodBumpDepth", &Wood::LatewoodBumpDepth, &Wood::LatewoodBumpDepth, {0, 1}, {-1}),
-        floatRow("GrooveRoughness", &Wood::GrooveRoughness, &Wood::GrooveRoughness, {0.2f}, {0}),
-        floatRow("FiberNoiseScale", &Wood::FiberNoiseScale, &Wood::FiberNoiseScale, {0, 1}, {1.1f}),
-        floatRow("CurlyDistortionScale", &Wood::CurlyDistortionScale, &Wood::CurlyDistortionScale, {0, 4},
+        floatRow("LatewoodSharpness", 1.0f, &Wood::LatewoodSharpness, &Wood::LatewoodSharpness, {0, 0.5f},
+                 {-0.5f}),
+        floatRow("LatewoodColorPower", 1.5f, &Wood::LatewoodColorPower, &Wood::LatewoodColorPower, {0, 7},
                  {-1}),
-        floatRow("DiffuseNoiseScale", &Wood::DiffuseNoiseScale, &Wood::DiffuseNoiseScale, {0, 1}, {1.1f}),
-        floatRow("SecondaryHighlightNoiseScale", &Wood::SecondaryHighlightNoiseScale,
+        floatRow("SecondaryHighlightColorPower", 0.3f, &Wood::SecondaryHighlightColorPower,
+                 &Wood::SecondaryHighlightColorPower, {0, 1}, {1.5f}),
+        floatRow("PoreCellSize", 0.2f, &Wood::PoreCellSize, &Wood::PoreCellSize, {0.1f}, {0}),
+        floatRow("PoreRadius", 0.05f, &Wood::PoreRadius, &Wood::PoreRadius, {0.1f}, {0}),
+        floatRow("PoreColorPower", 1.5f, &Wood::PoreColorPower, &Wood::PoreColorPower, {0, 3}, {-1}),
+        floatRow("PoreDepth", 0.05f, &Wood::PoreDepth, &Wood::PoreDepth, {0, 0.2f}, {-0.1f}),
+        floatRow("RayColorPower", 1.25f, &Wood::RayColorPower, &Wood::RayColorPower, {0}, {-1}),
+        floatRow("RaySegmentLength", 5.0f, &Wood::RaySegmentLength, &Wood::RaySegmentLength, {1}, {0}),
+        floatRow("RayEllipseRadius", 0.5f, &Wood::RayEllipseRadius, &Wood::RayEllipseRadius, {1}, {0}),
+        floatRow("RayEllipseRadiusRatio", 10.0f, &Wood::RayEllipseRadiusRatio, &Wood::RayEllipseRadiusRatio,
+                 {1, 20}, {0.999f, 0.5f}),
+        floatRow("FiberRoughness", 0.05f, &Wood::FiberRoughness, &Wood::FiberRoughness, {0, 1}, {2}),
+        floatRow("DiffuseWeight", 0.85f, &Wood::DiffuseWeight, &Wood::DiffuseWeight, {0, 1}, {-1}),
+        floatRow("LatewoodBumpDepth", 0.02f, &Wood::LatewoodBumpDepth, &Wood::LatewoodBumpDepth, {0, 1},
+                 {-1}),
+        floatRow("GrooveRoughness", 0.5f, &Wood::GrooveRoughness, &Wood::GrooveRoughness, {0.2f}, {0}),
+        floatRow("FiberNoiseScale", 0.1f, &Wood::FiberNoiseScale, &Wood::FiberNoiseScale, {0, 1}, {1.1f}),
+        floatRow("CurlyDistortionScale", 0.25f, &Wood::CurlyDistortionScale, &Wood::CurlyDistortionScale,
+                 {0, 4}, {-1}),
+        floatRow("DiffuseNoiseScale", 0.1f, &Wood::DiffuseNoiseScale, &Wood::DiffuseNoiseScale, {0, 1},
+                 {1.1f}),
+        floatRow("SecondaryHighlightNoiseScale", 0.1f, &Wood::SecondaryHighlightNoiseScale,
                  &Wood::SecondaryHighlightNoiseScale, {0, 1}, {-0.1f}),
         Row{"RayNumSlices",
+            30,
             [](Wood& w, float v) { w.RayNumSlices(static_cast<unsigned>(v)); },
             [](const Wood& w) { return static_cast<float>(w.RayNumSlices()); },
             {1, 64},
@@ -120,6 +132,9 @@ TEST_F(WoodSettings, SettersKeepTheirRangesAndMarkTheMaterialDirty) {
             EXPECT_EQ(row.get(copy), value);
             EXPECT_EQ(row.get(assigned), value);
         }
+        EXPECT_EQ(row.get(Wood()), row.initial);
+        material.Reset();
+        EXPECT_EQ(row.get(material), row.initial) << "after Reset";
     }
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: RingThickness"),
                                                  testing::EndsWith("kept: LatewoodRatio")))

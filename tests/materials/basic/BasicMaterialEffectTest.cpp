@@ -126,6 +126,11 @@ TEST_F(BasicMaterial, SettersDropValuesOutOfRange) {
     m.Glossiness(-1), m.CutoutOpacity(-1);
     EXPECT_EQ(m.Glossiness(), 32.0f);
     EXPECT_EQ(m.CutoutOpacity(), 0.0f);
+    for (float stored : {0.5f, 0.0f}) {
+        m.Glossiness(stored), m.CutoutOpacity(stored);
+        EXPECT_EQ(m.Glossiness(), stored) << "down to 0";
+        EXPECT_EQ(m.CutoutOpacity(), stored);
+    }
 
     m.AmbientColorSource(Effect::ColorSourceVertex);
     m.AmbientColorSource(Effect::ColorSourceExtra);

@@ -8,6 +8,8 @@
 #include "vyr/system/caches/CacheAccess.h"
 
 #include <cmath>
+#include <functional>
+#include <numbers>
 
 namespace Vyr::Test {
 namespace {
@@ -89,6 +91,20 @@ protected:
         });
     }
 
+    /// Compares the pixels for which a depth is expected; the others give NaN.
+    void ExpectDepths(SimpleMesh* mesh, const std::function<float(float x, float y)>& depthAt) {
+        Render([&] { Draw(mesh, mMaterial); });
+        const Image depths = ReadBack(mDepthTarget);
+        for (int py = 0; py < kSize; ++py) {
+            for (int px = 0; px < kSize; ++px) {
+                const float expected = depthAt((2 * px + 1.0f) / kSize - 1, 1 - (2 * py + 1.0f) / kSize);
+                if (!std::isnan(expected)) {
+                    ASSERT_NEAR(depths.At(px, py).x, expected, 2e-3) << px << ", " << py;
+                }
+            }
+        }
+    }
+
     AutoPtr<LightInstance> AddLight(BasicLightValues values) {
         AutoPtr<LightInstance> light = new LightInstance(values);
         mScheme->AddInstance(light);
@@ -131,20 +147,26 @@ TEST_F(BasicMaterialPicture, LightsFollowTheBlinnPhongModelWithTheirAttenuation)
     spot.attenuation = {1, 0.1f, 0};
     AddLight(spot);
 
+    // The eye looks along z from the origin; a local viewer sees it from each vertex.
     const vec2<float> corners[4] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
-    std::array<Color, 4> colors;
-    for (int i = 0; i < 4; ++i) {
-        const vec3<float> p(corners[i].x, corners[i].y, kDepth), n(0, 0, -1);
-        const LightSums sums = Lighting(*mScheme, p, n, {0, 0, -1}, m.Glossiness());
-        const vec3<float> lit = sums.diffuse * m.DiffuseColor() + m.AmbientColor() * sums.ambient +
-                                m.EmissiveColor() + m.SpecularColor() * sums.specular;
-        colors[static_cast<std::size_t>(i)] = Color(Saturate(lit), 1);
+    for (const bool local : {false, true}) {
+        mContext->LocalViewerEnabled(local);
+        std::array<Color, 4> colors;
+        for (int i = 0; i < 4; ++i) {
+            const vec3<float> p(corners[i].x, corners[i].y, kDepth), n(0, 0, -1);
+            const LightSums sums =
+                Lighting(*mScheme, p, n, local ? Normalize(-p) : vec3<float>(0, 0, -1), m.Glossiness());
+            const vec3<float> lit = sums.diffuse * m.DiffuseColor() + m.AmbientColor() * sums.ambient +
+                                    m.EmissiveColor() + m.SpecularColor() * sums.specular;
+            colors[static_cast<std::size_t>(i)] = Color(Saturate(lit), 1);
+        }
+        Image expected = Interpolated(colors);
+        for (Color& pixel : const_cast<std::vector<Color>&>(expected.Pixels())) {
+            pixel.w = 0.75f;
+        }
+        EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(expected, 2 * kOneStep))
+            << (local ? "a local viewer" : "a distant viewer");
     }
-    Image expected = Interpolated(colors);
-    for (Color& pixel : const_cast<std::vector<Color>&>(expected.Pixels())) {
-        pixel.w = 0.75f;
-    }
-    EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(expected, 2 * kOneStep));
 }
 
 TEST_F(BasicMaterialPicture, ATexturedSurfaceIsDarkenedWhereTheShadowMapIsNearer) {
@@ -234,6 +256,102 @@ TEST_F(BasicMaterialPicture, WithABaseTextureTheEmissiveIsAddedPerPixelByTheUnli
     }
 }
 
+// An inverted base texture modulates by one less its colour; with the alpha flag its alpha scales the
+// opacity.
+TEST_F(BasicMaterialPicture, ABaseTextureMayBeInvertedAndLendItsAlpha) {
+    BasicMaterialEffectInstance& m = *mMaterial;
+    m.SpecularColor({0, 0, 0});
+    m.DiffuseColor({0.5f, 0.6f, 0.7f});
+    m.AmbientColor({0.4f, 0.4f, 0.4f});
+    m.Opacity(0.75f);
+    const Color texel(0.5f, 1, 0.25f, 0.5f);
+    const AutoPtr<TextureInstance> texture = TextureInstance::CreateFromRaster(
+        *mContext, MakeTexture(Image(1, 1, texel)), ETextureFilter::Point, ETextureAddress::Clamp);
+    m.BaseTexture(texture);
+    BasicLightValues sun;
+    sun.direction = Normalize(vec3<float>(0.2f, 0.3f, 1));
+    sun.color = {0.5f, 0.5f, 0.5f};
+    sun.ambientColor = {0.25f, 0.25f, 0.25f};
+    AddLight(sun);
+    const LightSums sums = Lighting(*mScheme, {0, 0, kDepth}, {0, 0, -1}, {0, 0, -1}, 0);
+    const vec3<float> lit = Saturate(sums.diffuse * m.DiffuseColor() + m.AmbientColor() * sums.ambient);
+    texture->Invert(true);
+    EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }),
+                AllPixels(Color(lit * (vec3<float>(1) - texel.xyz()), 0.75f), 2 * kOneStep));
+    texture->Invert(false);
+    m.BaseTextureAlphaFlag(true);
+    EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }),
+                AllPixels(Color(lit * texel.xyz(), 0.75f * 0.5f), 2 * kOneStep));
+}
+
+// A reflecting material blends its lit colour towards the environment times its specular colour; the
+// environment here is one colour in every direction.
+TEST_F(BasicMaterialPicture, AReflectionBlendsTowardsTheEnvironmentTimesTheSpecularColour) {
+    BasicMaterialEffectInstance& m = *mMaterial;
+    m.DiffuseColor({0.6f, 0.5f, 0.4f});
+    m.AmbientColor({0.5f, 0.6f, 0.7f});
+    m.SpecularColor({0.5f, 0.8f, 0.3f});
+    m.ReflectionBlend(0.25f);
+    const Color environment(0.8f, 0.4f, 1.0f, 1.0f);
+    m.EnvironmentTexture(TextureInstance::CreateFromRaster(*mContext, MakeTexture(Image(2, 1, environment)),
+                                                           ETextureFilter::Point, ETextureAddress::Clamp));
+    BasicLightValues sun; // with no highlight of its own
+    sun.direction = Normalize(vec3<float>(0.3f, -0.2f, 1));
+    sun.color = {0.3f, 0.25f, 0.2f};
+    sun.ambientColor = {0.1f, 0.05f, 0.1f};
+    sun.specularColor = {0, 0, 0};
+    AddLight(sun);
+    const vec2<float> corners[4] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    std::array<Color, 4> colors;
+    for (int i = 0; i < 4; ++i) {
+        const vec3<float> p(corners[i].x, corners[i].y, kDepth), n(0, 0, -1);
+        const LightSums sums = Lighting(*mScheme, p, n, {0, 0, -1}, m.Glossiness());
+        const vec3<float> lit = Saturate(sums.diffuse * m.DiffuseColor() + m.AmbientColor() * sums.ambient);
+        colors[static_cast<std::size_t>(i)] =
+            Color(lit + (environment.xyz() * m.SpecularColor() - lit) * m.ReflectionBlend(), 1);
+    }
+    EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(Interpolated(colors), 2 * kOneStep));
+}
+
+// A map twice as wide as high wraps the sphere by longitude and latitude: the reflection's longitude picks
+// the column. The normals lean apart from left to right, and the two-texel map blends linearly between its
+// texel centres, so each pixel's colour follows the angle of its interpolated reflection.
+TEST_F(BasicMaterialPicture, ALatitudeLongitudeMapIsReadAtTheReflectionsLongitude) {
+    BasicMaterialEffectInstance& m = *mMaterial;
+    m.SpecularColor({1, 1, 1});
+    m.ReflectionBlend(1);
+    const Color west(0.2f, 0.9f, 0.1f, 1), east(1.0f, 0.1f, 0.6f, 1);
+    m.EnvironmentTexture(TextureInstance::CreateFromRaster(
+        *mContext, MakeTexture(Image(2, 1, [&](int x, int) { return x == 0 ? west : east; })),
+        ETextureFilter::Linear, ETextureAddress::Clamp));
+    constexpr float kLean = 0.35f;
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    std::vector<float> positions, normals;
+    for (const int corner : {0, 1, 2, 1, 3, 2}) {
+        positions.insert(positions.end(), {corners[corner][0], corners[corner][1], kDepth});
+        normals.insert(normals.end(), {kLean * corners[corner][0], 0, -1});
+    }
+    const AutoPtr<SimpleMesh> quad =
+        MeshOf(EPrimitiveType::TriangleList,
+               {{Usage::Position, Float3, positions}, {Usage::Normal, Float3, normals}});
+    // The view looks along +z; the reflection at a corner of normal n is v - 2 (v . n) n.
+    std::array<vec3<float>, 4> reflections;
+    for (int i = 0; i < 4; ++i) {
+        const vec3<float> v(0, 0, 1), n = Normalize(vec3<float>(kLean * corners[i][0], 0, -1));
+        reflections[static_cast<std::size_t>(i)] = v - n * (2 * Dot(v, n));
+    }
+    const Image expected(kSize, kSize, [&](int px, int py) {
+        const float s = (px + 0.5f) / kSize, t = (py + 0.5f) / kSize;
+        const vec3<float> r =
+            s + t >= 1 ? reflections[1] * (1 - t) + reflections[3] * (s + t - 1) + reflections[2] * (1 - s)
+                       : reflections[0] * (1 - s - t) + reflections[1] * s + reflections[2] * t;
+        const float u = std::atan2(r.x, -r.z) / (2 * std::numbers::pi_v<float>)+0.5f;
+        const float f = std::clamp(2 * u - 0.5f, 0.0f, 1.0f);
+        return Color(west.xyz() * (1 - f) + east.xyz() * f, 1);
+    });
+    EXPECT_THAT(Render([&] { Draw(quad, mMaterial); }), SamePixels(expected, 2 * kOneStep));
+}
+
 // The targets of ambient occlusion: the colour, nothing in the second, the view depth and the view normal
 // mapped to 0 to 1, turned round on back faces when the context flips them.
 TEST_F(BasicMaterialPicture, OcclusionTargetsHoldTheViewDepthAndNormal) {
@@ -247,16 +365,25 @@ TEST_F(BasicMaterialPicture, OcclusionTargetsHoldTheViewDepthAndNormal) {
     for (int i = 0; i < 4; ++i) {
         targets.push_back(MakeTarget(EFORMAT_R32G32B32A32_FLOAT));
     }
-    for (const bool front : {true, false}) {
+    // Mirrored, the quad shows its back face, while its normal still faces the camera; moved away, it lies
+    // deeper in view.
+    const struct {
+        const char* name;
+        bool front;
+        mat4<float> world;
+        float depth;
+    } placements[] = {{"front", true, mat4<float>(), kDepth},
+                      {"back", false, Scale({-1, 1, 1}), kDepth},
+                      {"moved away", true, Translation({0, 0, 0.25f, 0}), kDepth + 0.25f}};
+    for (const auto& [name, front, world, depth] : placements) {
         RenderInto({targets[0], targets[1], targets[2], targets[3]}, mDepthTarget, [&] {
             UseState("FillNoCull");
-            // Mirrored, the quad shows its back face, while its normal still faces the camera.
-            Draw(Quad(), mMaterial, front ? mat4<float>() : Scale({-1, 1, 1}));
+            Draw(Quad(), mMaterial, world);
         });
-        SCOPED_TRACE(front ? "front" : "back");
+        SCOPED_TRACE(name);
         EXPECT_THAT(ReadBack(targets[0]), AllPixels({0.25f, 0.5f, 0.75f, 1}, 1e-5f));
         EXPECT_THAT(ReadBack(targets[1]), AllPixels({0, 0, 0, 0}, 1e-5f));
-        EXPECT_THAT(ReadBack(targets[2]), AllPixels({kDepth, 0, 0, 0}, 1e-5f));
+        EXPECT_THAT(ReadBack(targets[2]), AllPixels({depth, 0, 0, 0}, 1e-5f));
         // The normal (0, 0, -1), negated on the back face.
         EXPECT_THAT(ReadBack(targets[3]), AllPixels({0.5f, 0.5f, front ? 0.0f : 1.0f, 1}, 1e-5f));
     }
@@ -321,24 +448,112 @@ TEST_F(BasicMaterialPicture, ManyLightModeDrawsThroughTheLightListWithOneWarning
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("no many-light path")));
 }
 
+// The vertex colours may take the place of the diffuse colour, with their alpha, or of the ambient colour,
+// and the context's extra colour that of the diffuse colour; each is lit as the material's own would be.
+TEST_F(BasicMaterialPicture, VertexAndExtraColoursTakeThePlaceOfTheMaterialsColours) {
+    BasicMaterialEffectInstance& m = *mMaterial;
+    m.DiffuseColor({0.6f, 0.5f, 0.4f});
+    m.AmbientColor({0.5f, 0.6f, 0.7f});
+    m.SpecularColor({0, 0, 0});
+    m.Opacity(0.75f);
+    BasicLightValues sun;
+    sun.direction = Normalize(vec3<float>(0.3f, -0.2f, 1));
+    sun.color = {0.3f, 0.25f, 0.2f};
+    sun.ambientColor = {0.2f, 0.3f, 0.1f};
+    AddLight(sun);
+    mContext->ExtraColorAndAlpha({0.2f, 0.9f, 0.4f, 1});
+
+    const vec2<float> corners[4] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    const Color vertexColors[4] = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 0.25f}, {1, 1, 1, 0.75f}};
+    std::vector<float> positions, normals, colors;
+    for (const int corner : {0, 1, 2, 1, 3, 2}) {
+        positions.insert(positions.end(), {corners[corner].x, corners[corner].y, kDepth});
+        normals.insert(normals.end(), {0, 0, -1});
+        const Color& c = vertexColors[corner];
+        colors.insert(colors.end(), {c.x, c.y, c.z, c.w});
+    }
+    const AutoPtr<SimpleMesh> mesh =
+        MeshOf(EPrimitiveType::TriangleList, {{Usage::Position, Float3, positions},
+                                              {Usage::Normal, Float3, normals},
+                                              {Usage::Color, Float4, colors}});
+    const LightSums sums = Lighting(*mScheme, {0, 0, kDepth}, {0, 0, -1}, {0, 0, -1}, m.Glossiness());
+    const vec3<float> extra(0.2f, 0.9f, 0.4f);
+    const struct {
+        const char* name;
+        std::function<void()> configure;
+        std::function<Color(const Color& vertex)> lit;
+    } rows[] = {
+        {"diffuse from the vertices, with their alpha",
+         [&] { m.DiffuseColorSource(Effect::ColorSourceVertex), m.VertexColorAlphaFlag(true); },
+         [&](const Color& c) {
+             return Color(Saturate(sums.diffuse * c.xyz() + m.AmbientColor() * sums.ambient), c.w);
+         }},
+        {"ambient from the vertices", [&] { m.AmbientColorSource(Effect::ColorSourceVertex); },
+         [&](const Color& c) {
+             return Color(Saturate(sums.diffuse * m.DiffuseColor() + c.xyz() * sums.ambient), 0.75f);
+         }},
+        {"diffuse from the extra colour", [&] { m.DiffuseColorSource(Effect::ColorSourceExtra); },
+         [&](const Color&) {
+             return Color(Saturate(sums.diffuse * extra + m.AmbientColor() * sums.ambient), 0.75f);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m.DiffuseColorSource(Effect::ColorSourceParameter);
+        m.AmbientColorSource(Effect::ColorSourceParameter);
+        m.VertexColorAlphaFlag(false);
+        row.configure();
+        std::array<Color, 4> expected;
+        for (std::size_t i = 0; i < 4; ++i) {
+            expected[i] = row.lit(vertexColors[i]);
+        }
+        EXPECT_THAT(Render([&] { Draw(mesh, mMaterial); }), SamePixels(Interpolated(expected), 2 * kOneStep));
+    }
+}
+
+// The UV clip draws only where the transformed texture coordinates lie in the unit square, and there as it
+// would without the clip: here where 2u - 0.5 does.
+TEST_F(BasicMaterialPicture, TheUVClipDrawsOnlyWhereTheTransformedCoordinatesLieInTheUnitSquare) {
+    BasicLightValues sun;
+    sun.direction = Normalize(vec3<float>(0.3f, -0.2f, 1));
+    sun.color = {0.3f, 0.25f, 0.2f};
+    AddLight(sun);
+    const Image whole = Render([&] { Draw(Quad(), mMaterial); });
+    mMaterial->UVClipFlag(true);
+    mMaterial->UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5f, 0, 0, 1));
+    const Image clipped = Render([&] { Draw(Quad(), mMaterial); });
+    for (int py = 0; py < kSize; ++py) {
+        for (int px = 0; px < kSize; ++px) {
+            const float u = (px + 0.5f) / kSize;
+            EXPECT_EQ(clipped.At(px, py), u > 0.25f && u < 0.75f ? whole.At(px, py) : kClear)
+                << px << ", " << py;
+        }
+    }
+    EXPECT_NE(whole.At(16, 16), kClear);
+}
+
+// With the draw order in use, each vertex lies at the context's draw order plus its own, less 1, wherever its
+// position puts it. Draw order is given in the device's clip space, which starts at -1 here.
+TEST_F(BasicMaterialPicture, ADrawOrderPlacesEachVertexInDepth) {
+    mMaterial->UseDrawOrderZ(true);
+    mContext->DrawOrderZ(0.75f);
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    std::vector<float> positions, normals, orders;
+    for (const int corner : {0, 1, 2, 1, 3, 2}) {
+        positions.insert(positions.end(), {corners[corner][0], corners[corner][1], kDepth});
+        normals.insert(normals.end(), {0, 0, -1});
+        orders.push_back(corners[corner][1] > 0 ? 0.6f : 0.4f);
+    }
+    ExpectDepths(MeshOf(EPrimitiveType::TriangleList, {{Usage::Position, Float3, positions},
+                                                       {Usage::Normal, Float3, normals},
+                                                       {Usage::DrawOrderZ, Float1, orders}}),
+                 [](float, float y) { return 0.5f + 0.5f * (0.75f + 0.4f + 0.2f * (y + 1) / 2 - 1); });
+}
+
 class TessellatedPicture : public BasicMaterialPicture {
 protected:
     TessellatedPicture() {
         mContext->LODforDeviceCB([](float) { return 32.0f; });
-    }
-
-    /// Compares the pixels for which a depth is expected; the others give NaN.
-    void ExpectDepths(SimpleMesh* mesh, const std::function<float(float x, float y)>& depthAt) {
-        Render([&] { Draw(mesh, mMaterial); });
-        const Image depths = ReadBack(mDepthTarget);
-        for (int py = 0; py < kSize; ++py) {
-            for (int px = 0; px < kSize; ++px) {
-                const float expected = depthAt((2 * px + 1.0f) / kSize - 1, 1 - (2 * py + 1.0f) / kSize);
-                if (!std::isnan(expected)) {
-                    ASSERT_NEAR(depths.At(px, py).x, expected, 2e-3) << px << ", " << py;
-                }
-            }
-        }
     }
 };
 
@@ -364,18 +579,23 @@ TEST_F(TessellatedPicture, BezierPatchesFollowDeCasteljau) {
             normals.insert(normals.end(), {0, 0, -1});
         }
         mMaterial->BezierPatchEnabled(order == 3 ? Effect::BezierPatchQuadratic : Effect::BezierPatchCubic);
-        ExpectDepths(MeshOf(PatchList(order * order),
-                            {{Usage::Position, Float3, points}, {Usage::Normal, Float3, normals}}),
-                     [&](float x, float y) {
-                         std::vector<float> rows, heights(static_cast<std::size_t>(order));
-                         for (int row = 0; row < order; ++row) {
-                             for (int column = 0; column < order; ++column) {
-                                 heights[static_cast<std::size_t>(column)] = heightAt(row, column);
-                             }
-                             rows.push_back(DeCasteljau(heights, (x + 1) / 2));
-                         }
-                         return DeCasteljau(rows, (1 - y) / 2);
-                     });
+        const AutoPtr<SimpleMesh> patch = MeshOf(
+            PatchList(order * order), {{Usage::Position, Float3, points}, {Usage::Normal, Float3, normals}});
+        ExpectDepths(patch, [&](float x, float y) {
+            std::vector<float> rows, heights(static_cast<std::size_t>(order));
+            for (int row = 0; row < order; ++row) {
+                for (int column = 0; column < order; ++column) {
+                    heights[static_cast<std::size_t>(column)] = heightAt(row, column);
+                }
+                rows.push_back(DeCasteljau(heights, (x + 1) / 2));
+            }
+            return DeCasteljau(rows, (1 - y) / 2);
+        });
+        // A patch has no draw order of its own: with the draw order in use it lies at the context's.
+        mMaterial->UseDrawOrderZ(true);
+        mContext->DrawOrderZ(0.25f);
+        ExpectDepths(patch, [](float, float) { return 0.5f + 0.5f * 0.25f; });
+        mMaterial->UseDrawOrderZ(false);
         mMaterial->BezierPatchEnabled(Effect::BezierPatchNone);
     }
 }

@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <regex>
 #include <vector>
 
 namespace Vyr::Test {
@@ -16,11 +18,32 @@ namespace {
 
 using namespace Devices;
 
-/// The Direct3D 10/11 text up to its technique, followed by `probe`, under `macros`, as GLSL for the device.
-std::string ProbeThroughSpirv(const std::string& macros, const std::string& probe) {
+/// A uniform that the probe reads as a fixed value, since the probe binds no constants.
+struct FixedUniform {
+    std::string type, name, value;
+};
+
+/// The Direct3D 10/11 text up to its technique, changed by `edit`, followed by `probe`, under `macros`, as
+/// GLSL for the device.
+std::string ProbeThroughSpirv(const std::string& macros, const std::string& probe,
+                              const std::vector<FixedUniform>& fixed = {},
+                              const std::function<void(std::string&)>& edit = {}) {
     std::string text(kBasicMaterialTexts.direct3D10);
     text.resize(text.find("TECHNIQUE Main"));
-    return HlslProbeAsGlsl(text + "\n" + probe, "PS_Probe", macros);
+    if (edit) {
+        edit(text);
+    }
+    std::string statics;
+    for (const FixedUniform& uniform : fixed) {
+        const std::string declared = uniform.type + " " + uniform.name + " :";
+        const std::size_t at = text.find(declared);
+        EXPECT_NE(at, std::string::npos) << declared;
+        if (at != std::string::npos) {
+            text.replace(at, declared.size(), uniform.type + " " + uniform.name + "Unbound :");
+        }
+        statics += "static " + uniform.type + " " + uniform.name + " = " + uniform.value + ";\n";
+    }
+    return HlslProbeAsGlsl(statics + text + "\n" + probe, "PS_Probe", macros);
 }
 
 class BasicMaterialProbe : public PictureTest {
@@ -30,11 +53,13 @@ protected:
     BasicMaterialProbe() : PictureTest(kSize, kSize) {}
 
     /// The colour that `body`, the body of a pixel stage returning a float4, gives at one pixel.
-    vec4<float> Probe(const std::string& macros, const std::string& body) {
+    vec4<float> Probe(const std::string& macros, const std::string& body,
+                      const std::vector<FixedUniform>& fixed = {},
+                      const std::function<void(std::string&)>& edit = {}) {
         const std::string probe =
             "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body + "\n}\n";
         const AutoPtr<EffectInstance> instance =
-            MakeInstance(PixelProbeEffect(ProbeThroughSpirv(macros, probe)));
+            MakeInstance(PixelProbeEffect(ProbeThroughSpirv(macros, probe, fixed, edit)));
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, kSize, kSize);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target).At(1, 1);
@@ -75,6 +100,81 @@ TEST_F(BasicMaterialProbe, TheConeTracingGeometryPassTurnsOnlyTheNormalsOfBackFa
         EXPECT_NEAR(second.y, sign * 1.0f, 1e-6f);
         EXPECT_NEAR(second.z, second.x, 1e-6f);
     }
+}
+
+// With the diffuse colour taken from the extra colour, the geometry pass packs half of that colour as the
+// diffuse coefficient; without a specular colour the fourth target keeps it as it is, beside a zero.
+TEST_F(BasicMaterialProbe, TheConeTracingGeometryPassPacksHalfTheExtraColourAsTheDiffuseCoefficient) {
+    const vec4<float> fourth =
+        Probe("-DVCT_CONETRACING_G_PASS -DDIFFUSE_EXTRA_COLOR -DLIGHT_DIRECTIONAL_SINGLE",
+              "    Varyings v = (Varyings)0;\n"
+              "    v.clipPosition = float4(0.0, 0.0, 0.5, 1.0);\n"
+              "    v.worldNormal = float3(0.0, 0.0, 1.0);\n"
+              "    MaterialTargets targets;\n"
+              "    ShadePixel(v, position.xy, true, targets);\n"
+              "    return targets.fourth;",
+              {{"float4", "gExtraColorAndAlpha", "float4(0.5, 0.25, 0.8, 1.0)"}});
+    EXPECT_NEAR(fourth.x, 0.25f, 1e-6f);
+    EXPECT_NEAR(fourth.y, 0.125f, 1e-6f);
+    EXPECT_NEAR(fourth.z, 0.4f, 1e-6f);
+    EXPECT_EQ(fourth.w, 0.0f);
+}
+
+// The point-sprite geometry stage turns a point into one strip of four corners from the top left, the
+// point's size in pixels apart and scaled by its w. The stage writes into a stream of the probe's own, which
+// keeps the corners that it is given.
+TEST_F(BasicMaterialProbe, APointSpriteIsAStripOfFourCornersAroundThePoint) {
+    const auto recording = [](std::string& text) {
+        text = std::regex_replace(text, std::regex(R"(TriangleStream<RasterVertex>)"), "SpriteStream");
+        text = std::regex_replace(text, std::regex(R"(stream\.Append\()"), "Append(stream, ");
+        text = std::regex_replace(text, std::regex(R"(stream\.RestartStrip\(\))"), "RestartStrip(stream)");
+        const std::string branch = "#elif defined(POINT_SPRITE)\n";
+        const std::size_t at = text.find(branch);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + branch.size(),
+                    "struct SpriteStream {\n"
+                    "    uint appended, strips;\n"
+                    "    float4 corners[4];\n"
+                    "};\n"
+                    "void Append(inout SpriteStream stream, RasterVertex v) {\n"
+                    "    if (stream.appended < 4) stream.corners[stream.appended] = v.position;\n"
+                    "    stream.appended += 1;\n"
+                    "}\n"
+                    "void RestartStrip(inout SpriteStream stream) { stream.strips += 1; }\n");
+    };
+    // Half of 8 pixels on a screen of 64 by 32, at w = 2, is 0.25 across and 0.5 up in clip space.
+    const float expected[4][2] = {{-0.15f, 0.3f}, {0.35f, 0.3f}, {-0.15f, -0.7f}, {0.35f, -0.7f}};
+    for (int corner = 0; corner < 4; ++corner) {
+        const vec4<float> sprite = Probe(
+            "-DPOINT_SPRITE -DLIGHT_DIRECTIONAL_SINGLE",
+            "    RasterVertex centre[1];\n"
+            "    centre[0].varyings = (Varyings)0;\n"
+            "    centre[0].varyings.clipPosition = float4(0.1, -0.2, 0.5, 2.0);\n"
+            "    centre[0].position = centre[0].varyings.clipPosition;\n"
+            "    SpriteStream stream = (SpriteStream)0;\n"
+            "    GS_PointSprite(centre, stream);\n"
+            "    return float4(stream.corners[" +
+                std::to_string(corner) + "].xy, stream.appended, stream.strips);",
+            {{"float", "gPointSize", "8.0"}, {"float2", "gScreenSize", "float2(64.0, 32.0)"}}, recording);
+        SCOPED_TRACE(corner);
+        EXPECT_NEAR(sprite.x, expected[corner][0], 1e-6f);
+        EXPECT_NEAR(sprite.y, expected[corner][1], 1e-6f);
+        EXPECT_EQ(sprite.z, 4.0f);
+        EXPECT_EQ(sprite.w, 1.0f);
+    }
+}
+
+// The variance shadow lets through Chebyshev's bound of the moments: all the light at or before their mean,
+// beyond it variance / (variance + distance squared), with the variance kept above a thousandth of the depth
+// squared.
+TEST_F(BasicMaterialProbe, AVarianceShadowPassesChebyshevsBound) {
+    const vec4<float> bounds = Probe("-DEXPONENTIAL_VARIANCE_SHADOW -DLIGHT_DIRECTIONAL_SINGLE",
+                                     "    return float4(ChebyshevUpperBound(float2(0.5, 0.29), 0.4),\n"
+                                     "                  ChebyshevUpperBound(float2(0.5, 0.29), 0.8),\n"
+                                     "                  ChebyshevUpperBound(float2(0.5, 0.25), 0.6), 1.0);");
+    EXPECT_EQ(bounds.x, 1.0f);
+    EXPECT_NEAR(bounds.y, 0.04 / (0.04 + 0.3 * 0.3), 1e-5);
+    EXPECT_NEAR(bounds.z, 0.00036 / (0.00036 + 0.1 * 0.1), 1e-5);
 }
 
 using V3 = std::array<double, 3>;

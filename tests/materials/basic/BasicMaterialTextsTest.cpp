@@ -1,3 +1,4 @@
+#include "materials/DeclaredDefaults.h"
 #include "shaders/BasicMaterialTexts.h"
 #include "support/ShaderTextCheck.h"
 
@@ -68,6 +69,33 @@ const MacroTable kBasicMaterialMacros = {
     {"CUTOUT", All},
     {"EXPONENTIAL_VARIANCE_SHADOW", D3D10},
 };
+
+// Those of the material's own values and of the scene's that an effect may leave unsent; the unlit scale's
+// type follows the text's back-end.
+TEST(BasicMaterialTexts, DeclareEachParameterWithItsDefault) {
+    ExpectDeclaredDefaults(Devices::kBasicMaterialTexts.direct3D10,
+                           {{"GeomLOD", "float", "8"},
+                            {"Tint", "float4", "1 1 1 1"},
+                            {"Emissive", "float3", "0 0 0"},
+                            {"Ambient", "float3", "1 1 1"},
+                            {"UnlitScale", "", "1"},
+                            {"Diffuse", "float3", "1 1 1"},
+                            {"Opacity", "float", "1"},
+                            {"Specular", "float3", "1 1 1"},
+                            {"SpecularPower", "float", "32"},
+                            {"BaseTextureAlphaFlag", "bool", "false"},
+                            {"BaseTextureTint", "float3", "1 1 1"},
+                            {"ReflectionBlend", "float", "0"},
+                            {"FogColor", "float4", "1 1 1 1"},
+                            {"FogRange", "float2", "0 10000"},
+                            {"CutoutOpacity", "float", "0"},
+                            {"DrawOrderZ", "float", "1"},
+                            {"DepthPriority", "float", "0"},
+                            {"DirLightCount", "int", "1"},
+                            {"PointLightCount", "int", "0"},
+                            {"SpotLightCount", "int", "0"},
+                            {"ShadowMapSize", "int", "512"}});
+}
 
 } // namespace
 

@@ -1,4 +1,6 @@
+#include "materials/DeclaredDefaults.h"
 #include "shaders/MultiDrawBasicMaterialTexts.h"
+#include "shaders/MultiDrawSorbelMaterialTexts.h"
 #include "support/ShaderTextCheck.h"
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
@@ -234,6 +236,16 @@ TEST_F(MultiDrawBasic, EachBatchOfASceneSendsItsOwnTables) {
 }
 
 // Each pass takes eight lights, as the key of the effect's light sets says; the text's array holds them all.
+// A batch drawn where the scene sends no light counts has one directional light.
+TEST(MultiDrawTexts, DeclareTheLightCountsWithTheirDefaults) {
+    for (const std::string_view text : {Devices::kMultiDrawBasicMaterialTexts.direct3D11,
+                                        Devices::kMultiDrawSorbelMaterialTexts.direct3D11}) {
+        ExpectDeclaredDefaults(
+            text,
+            {{"DirLightCount", "int", "1"}, {"PointLightCount", "int", "0"}, {"SpotLightCount", "int", "0"}});
+    }
+}
+
 TEST_F(MultiDrawBasic, TheTextsLightArrayHoldsEveryLightOfAPass) {
     const Tokens tokens = Preprocessed(kMultiDrawBasicMaterialTexts.direct3D11, {});
     const auto array = std::find(tokens.begin(), tokens.end(), "gLightList");

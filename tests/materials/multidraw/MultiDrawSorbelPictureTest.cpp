@@ -222,6 +222,10 @@ struct Material {
     V3 specular = {0, 0, 0};
     double glossiness = 0;
     bool phong = false;
+    double anisotropy = 1; ///< Of a Ward highlight, along the quad's bitangent (y) against its tangent (x).
+    bool metal = false;
+    double transparency = 0;
+    V3 transparencyColor = {1, 1, 1};
     double indexOfRefraction = 1.4;
     std::optional<std::pair<double, double>> reflectivity =
         {}; ///< Custom, at normal and at grazing incidence.
@@ -255,16 +259,29 @@ struct Scene {
     /// The slices of the glossy environment, one solid colour each for exponents from 2 to 2048; none
     /// leaves it out.
     std::vector<std::array<std::uint8_t, 4>> glossSlices = {};
+    /// The levels of a latitude-longitude radiance map, 2 by 1 texels and then 1 by 1, one solid colour each;
+    /// none leaves it out.
+    std::vector<std::array<std::uint8_t, 4>> radianceLevels = {};
 };
 
 // The glossy environment's gain and reflection coefficient.
 constexpr std::array<double, 3> kGlossGain = {1, 0.5, 2};
 constexpr double kGlossCoefficient = 0.75;
+// The radiance map's.
+constexpr std::array<double, 3> kRadianceGain = {0.5, 1, 1.5};
+constexpr double kRadianceCoefficient = 0.5;
 
-/// The glossy environment's light of a glossiness: the slice whose exponent it picks.
+/// The environment's light of a glossiness: the glossy slice whose exponent it picks, or else the radiance
+/// map's top level.
 V3 GlossOf(const Scene& scene, double glossiness) {
     if (scene.glossSlices.empty()) {
-        return {0, 0, 0};
+        if (scene.radianceLevels.empty()) {
+            return {0, 0, 0};
+        }
+        const auto& texel = scene.radianceLevels[0];
+        return {kRadianceGain[0] * kRadianceCoefficient * texel[0] / 255,
+                kRadianceGain[1] * kRadianceCoefficient * texel[1] / 255,
+                kRadianceGain[2] * kRadianceCoefficient * texel[2] / 255};
     }
     const double count = static_cast<double>(scene.glossSlices.size());
     const double level = (std::clamp(std::log2(3200 * std::pow(glossiness, 5)) - 1, 0.0, 10.0) + 0.5) / count;
@@ -335,9 +352,11 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
         const double cosine = projections > 1e-12 ? std::clamp(Dot(vp, lp) / projections, 0.0, 1.0) : 0;
         const double q = std::sqrt((1 - NL * NL) * (1 - NV * NV)) / (0.0000001 + std::max(NL, NV));
         const double diffuse = NL * (a + b * cosine * q) * (m.physicallyBased ? 1 / kPi : 1);
-        const double lobe = !highlight ? 0
-                            : m.phong  ? UberLobes::BlinnPhong(Ns, L, V, m.glossiness)
-                                       : UberLobes::WardIsotropic(Ns, L, V, m.glossiness);
+        const double lobe = !highlight          ? 0
+                            : m.phong           ? UberLobes::BlinnPhong(Ns, L, V, m.glossiness)
+                            : m.anisotropy != 1 ? UberLobes::WardAnisotropic(Ns, {1, 0, 0}, {0, 1, 0}, L, V,
+                                                                             m.glossiness, m.anisotropy)
+                                                : UberLobes::WardIsotropic(Ns, L, V, m.glossiness);
         const double lit =
             light.shadow == Light::None ? 1 : 1 - scene.shadowDensity + scene.shadowDensity * Lit(light);
         for (int i = 0; i < 3; ++i) {
@@ -355,16 +374,25 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
                          : f0 + (1 - f0) * grazing;
     const double ks = highlight ? m.specularLevel : 1;
     const V3 cs = highlight ? m.specular : V3{};
-    const double conserved = 1 - ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
+    // The light divides between the coat, what passes through and the diffuse layer; a transparent surface
+    // takes its transparency colour and is lit more, a metal reflects in its own colour and less diffusely.
+    const double t = m.transparency;
+    const double reflected = ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
+    const double transmitted = 0.8 * t * (1 - reflected), conserved = 1 - transmitted - reflected;
+    const double luminance = 0.212671 * cs[0] + 0.715160 * cs[1] + 0.072169 * cs[2];
+    const double kd = m.diffuseLevel * (m.metal ? 1 - luminance * ks * fresnel : 1) * (1 - t) + t;
+    const double alpha = 1 - transmitted;
     const V3 Es = highlight ? GlossOf(scene, m.glossiness) : V3{};
     std::array<double, 4> color{};
     for (std::size_t i = 0; i < 3; ++i) {
-        color[i] = (m.emissive[i] +
-                    (m.ambientLevel * La[i] + m.diffuseLevel * (Ld[i] + Ei[i])) * m.diffuse[i] * conserved +
-                    ks * fresnel * cs[i] * (Ls[i] + Es[i])) *
+        const double cd = m.diffuse[i] + (m.transparencyColor[i] - m.diffuse[i]) * t;
+        const double shine = m.metal ? cd * cs[i] : cs[i];
+        color[i] = (m.emissive[i] + ((m.ambientLevel * La[i] + kd * (Ld[i] + Ei[i])) * cd * conserved +
+                                     ks * fresnel * shine * (Ls[i] + Es[i])) /
+                                        alpha) *
                    m.tint[i];
     }
-    color[3] = m.cutout * m.tint[3];
+    color[3] = alpha * m.cutout * m.tint[3];
     return color;
 }
 
@@ -536,9 +564,13 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     EXPECT_TRUE(globals.Put("cameraPosition", vec3<float>(0, 0, -5)));
     EXPECT_TRUE(globals.Put("viewDirection", three(scene.viewDirection)));
     // The glossy environment is the scene's; the rest is what the batch sends.
-    constexpr int kGlossBit = 4;
-    EXPECT_TRUE(globals.Put("IBL_Config",
-                            sent.ints["iblconfig"].at(0) | (scene.glossSlices.empty() ? 0 : kGlossBit)));
+    constexpr int kGlossBit = 4, kRadianceLatLongBit = 8;
+    EXPECT_TRUE(globals.Put("IBL_Config", sent.ints["iblconfig"].at(0) |
+                                              (scene.glossSlices.empty() ? 0 : kGlossBit) |
+                                              (scene.radianceLevels.empty() ? 0 : kRadianceLatLongBit)));
+    EXPECT_TRUE(globals.Put("iblRadiance.EnvironmentRadianceMapTransform", identity));
+    EXPECT_TRUE(globals.Put("iblRadiance.EnvironmentRadianceMapGain", three(kRadianceGain)));
+    EXPECT_TRUE(globals.Put("iblRadiance.EnvironmentRadianceReflectionCoeff", float(kRadianceCoefficient)));
     EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMapTransform", identity));
     EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMapGain", three(kGlossGain)));
     EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyReflectionCoeff", float(kGlossCoefficient)));
@@ -602,7 +634,7 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
     GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1, bumpUnit = -1;
     std::vector<std::pair<int, GLint>> shadowUnits;
-    GLint glossUnit = -1;
+    GLint glossUnit = -1, radianceUnit = -1;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
         std::array<char, 256> name{};
@@ -631,6 +663,9 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
             if (base == "SPIRV_Cross_CombinedenvironmentGlossyMapenvironmentGlossyMapSampler") {
                 glossUnit = unit;
             }
+            if (base == "SPIRV_Cross_CombinedenvironmentRadianceLatLongMapenvironmentRadianceMapSampler") {
+                radianceUnit = unit;
+            }
             if (base == "SPIRV_Cross_CombinedenvironmentIrradianceCubeMapenvironmentIrradianceMapSampler") {
                 cubeUnit = unit;
             }
@@ -650,6 +685,24 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
                      GL_RGBA, GL_UNSIGNED_BYTE, scene.glossSlices.data());
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    if (!scene.radianceLevels.empty()) {
+        ASSERT_GE(radianceUnit, 0);
+        ASSERT_EQ(scene.radianceLevels.size(), 2u);
+        GLuint map = 0;
+        glGenTextures(1, &map);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(radianceUnit));
+        glBindTexture(GL_TEXTURE_2D, map);
+        for (GLint level = 0; level < 2; ++level) {
+            const auto& texel = scene.radianceLevels[static_cast<std::size_t>(level)];
+            std::vector<std::uint8_t> texels(texel.begin(), texel.end());
+            texels.insert(texels.end(), texel.begin(), texel.end());
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, 2 >> level, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         texels.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
     for (const auto& [light, shadowUnit] : shadowUnits) {
         SolidTexture(GL_TEXTURE_2D, shadowUnit, scene.lights[static_cast<std::size_t>(light)].shadowTexel);
@@ -779,12 +832,96 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
          .glossiness = 0.25,
          .phong = true,
          .reflectivity = std::pair(0.3, 0.9)},
+        {.name = "a transparent metal",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.8f, 0.4f, 0.2f)));
+                 m.SpecularLevel(FloatSource(0.7f));
+                 m.SpecularColor(ColorSource(vec3<float>(0.9f, 0.6f, 0.3f)));
+                 m.SpecularGlossiness(FloatSource(0.4f));
+                 m.HighlightType(Uber::BlinnPhong);
+                 m.SpecularIsMetal(true);
+                 m.TransparencyLevel(FloatSource(0.4f));
+                 m.TransparencyColor(ColorSource(vec3<float>(0.25f, 0.5f, 1.0f)));
+             },
+         .diffuse = {0.8, 0.4, 0.2},
+         .specularLevel = 0.7,
+         .specular = {0.9, 0.6, 0.3},
+         .glossiness = 0.4,
+         .phong = true,
+         .metal = true,
+         .transparency = 0.4,
+         .transparencyColor = {0.25, 0.5, 1.0}},
+        {.name = "a level and a reflectivity lerped towards their second values",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.3f, 0.6f, 0.9f)));
+                 m.SpecularLevel(FloatSource(0.8f));
+                 m.SpecularLevel2(FloatSource(0.2f));
+                 m.SpecularLevelBlendMethod(Uber::LerpFloatToMap);
+                 m.LerpFactor(FloatSource(0.25f));
+                 m.SpecularColor(ColorSource(vec3<float>(1.0f, 0.75f, 0.5f)));
+                 m.SpecularGlossiness(FloatSource(0.5f));
+                 m.HighlightType(Uber::Ward);
+                 m.CustomReflectivity(true);
+                 m.CustomReflectivityAtNormalAngle(FloatSource(0.3f));
+                 m.CustomReflectivityAtNormalAngle2(FloatSource(0.6f));
+                 m.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
+                 m.ReflectivityAtNormalAngleBlendMethod(Uber::LerpFloatToMap);
+             },
+         .diffuse = {0.3, 0.6, 0.9},
+         .specularLevel = 0.8 + (0.2 - 0.8) * 0.25,
+         .specular = {1.0, 0.75, 0.5},
+         .glossiness = 0.5,
+         .reflectivity = std::pair(0.3 + (0.6 - 0.3) * 0.25, 0.9)},
+        {.name = "a transparency that fades towards the second level",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.6f, 0.3f, 0.1f)));
+                 m.SpecularLevel(FloatSource(0.0f));
+                 m.TransparencyLevel(FloatSource(0.2f));
+                 m.TransparencyLevel2(FloatSource(0.6f));
+                 m.TransparencyLevelFade(0.5f);
+                 m.TransparencyLevelBlendMethod(Uber::LerpFloatToMap);
+                 m.TransparencyColor(ColorSource(vec3<float>(0.25f, 0.5f, 1.0f)));
+             },
+         .diffuse = {0.6, 0.3, 0.1},
+         .transparency = 0.2 + (0.6 - 0.2) * 0.5,
+         .transparencyColor = {0.25, 0.5, 1.0}},
     };
     // One directional light at N.L 0.8, seen head on.
     Draw(materials, {.lights = {{.kind = Light::Directional,
                                  .color = {0.8f, 0.7f, 0.6f},
                                  .specular = {1.0f, 0.9f, 0.8f},
                                  .direction = {0.6f, 0.0f, -0.8f}}}});
+}
+
+// An anisotropic Ward highlight sharpens along the bitangent by the anisotropy; both sharpnesses are softened
+// above 80, that along the tangent too, which a light in the plane of the bitangent and the normal shows in
+// the lobe's scale.
+TEST_F(MultiDrawSorbelPicture, AnAnisotropicHighlightSharpensAlongTheBitangent) {
+    std::vector<Material> materials;
+    for (const auto& [glossiness, anisotropy] : {std::pair(0.85, 0.05), std::pair(0.3, 2.0)}) {
+        materials.push_back({.name = "anisotropic Ward",
+                             .configure =
+                                 [glossiness = glossiness, anisotropy = anisotropy](Uber& m) {
+                                     m.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.6f, 0.3f)));
+                                     m.SpecularLevel(FloatSource(0.8f));
+                                     m.SpecularColor(ColorSource(vec3<float>(0.5f, 0.75f, 1.0f)));
+                                     m.SpecularGlossiness(FloatSource(float(glossiness)));
+                                     m.HighlightType(Uber::Ward);
+                                     m.Anisotropy(float(anisotropy));
+                                 },
+                             .diffuse = {0.2, 0.6, 0.3},
+                             .specularLevel = 0.8,
+                             .specular = {0.5, 0.75, 1.0},
+                             .glossiness = glossiness,
+                             .anisotropy = anisotropy});
+    }
+    Draw(materials, {.lights = {{.kind = Light::Directional,
+                                 .color = {0.8f, 0.7f, 0.6f},
+                                 .specular = {1.0f, 0.9f, 0.8f},
+                                 .direction = {0.0f, 0.3f, -0.95f}}}});
 }
 
 // Point and spot lights fall off with the distance from each pixel, a view at a grazing angle raises the
@@ -876,7 +1013,8 @@ V3 Blended(Uber::BlendEnum method, const V3& c0, const V3& c1, double f) {
     for (std::size_t i = 0; i < 3; ++i) {
         const double overlay = c0[i] < 0.5 ? 2 * c0[i] * c1[i] : 1 - 2 * (1 - c0[i]) * (1 - c1[i]);
         const double mixed = (c0[i] + overlay) / 2;
-        c[i] = method == Uber::MultiplyColorAndMap        ? c0[i] * c1[i]
+        const bool multiply = method == Uber::MultiplyColorAndMap || method == Uber::MultiplyColors;
+        c[i] = multiply                                   ? c0[i] * c1[i]
                : method == Uber::MultiplyFloatAndMapAlpha ? c0[0]
                : method == Uber::LerpColorToMap           ? c0[i] + (c1[i] - c0[i]) * f
                : method == Uber::LerpColorToMapAlpha      ? c1[i]
@@ -887,28 +1025,35 @@ V3 Blended(Uber::BlendEnum method, const V3& c0, const V3& c1, double f) {
 }
 
 TEST_F(MultiDrawSorbelPicture, EachDiffuseBlendMixesItsTwoColours) {
-    const V3 first = {0.25, 0.75, 0.5}, second = {0.625, 0.375, 0.875};
+    // The tint's overlay takes each channel of the first colour below or above one half: the two tint rows
+    // give every channel both.
+    const V3 first = {0.25, 0.75, 0.5}, second = {0.625, 0.375, 0.875}, overTint = {0.75, 0.25, 0.375};
     const double factor = 0.25;
     std::vector<Material> materials;
-    const std::pair<Uber::BlendEnum, const char*> methods[] = {
-        {Uber::MultiplyColorAndMap, "multiply"},
-        {Uber::MultiplyFloatAndMapAlpha, "red by alpha"},
-        {Uber::LerpColorToMap, "lerp"},
-        {Uber::LerpColorToMapAlpha, "lerp by alpha squared"},
-        {Uber::LerpFloatToMap, "lerp red to average"},
-        {Uber::TintMix, "tint"}};
-    for (const auto& [method, name] : methods) {
+    const struct {
+        Uber::BlendEnum method;
+        const char* name;
+        V3 first;
+    } methods[] = {{Uber::MultiplyColorAndMap, "multiply", first},
+                   {Uber::MultiplyFloatAndMapAlpha, "red by alpha", first},
+                   {Uber::LerpColorToMap, "lerp", first},
+                   {Uber::LerpColorToMapAlpha, "lerp by alpha squared", first},
+                   {Uber::LerpFloatToMap, "lerp red to average", first},
+                   {Uber::MultiplyColors, "multiply with alpha", first},
+                   {Uber::TintMix, "tint", first},
+                   {Uber::TintMix, "tint, red above one half", overTint}};
+    for (const auto& [method, name, c0] : methods) {
         const auto single = [](const V3& v) { return vec3<float>(float(v[0]), float(v[1]), float(v[2])); };
         materials.push_back({.name = name,
                              .configure =
-                                 [=, method = method](Uber& m) {
-                                     m.DiffuseColor(ColorSource(single(first)));
+                                 [=, method = method, c0 = c0](Uber& m) {
+                                     m.DiffuseColor(ColorSource(single(c0)));
                                      m.DiffuseColor2(ColorSource(single(second)));
                                      m.LerpFactor(FloatSource(float(factor)));
                                      m.DiffuseBlendMethod(method);
                                      m.SpecularLevel(FloatSource(0.0f));
                                  },
-                             .diffuse = Blended(method, first, second, factor)});
+                             .diffuse = Blended(method, c0, second, factor)});
     }
     Draw(materials, {.lights = {{.kind = Light::Directional,
                                  .color = {0.8f, 0.7f, 0.6f},
@@ -999,6 +1144,31 @@ TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnviron
           .shadowColor = {0.125f, 0.0625f, 0.25f},
           .shadowDensity = 0.75f,
           .glossSlices = kGlossSlices});
+}
+
+// Without a glossy environment the highlight reflects the radiance map, read at its top level: the level
+// below holds another colour.
+TEST_F(MultiDrawSorbelPicture, WithoutAGlossyEnvironmentTheHighlightReflectsTheRadianceMapsTopLevel) {
+    Draw({{.name = "radiance",
+           .configure =
+               [](Uber& m) {
+                   m.DiffuseColor(ColorSource(vec3<float>(0.5f, 0.5f, 0.75f)));
+                   m.SpecularLevel(FloatSource(0.5f));
+                   m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                   m.SpecularGlossiness(FloatSource(0.5f));
+                   m.HighlightType(Uber::BlinnPhong);
+               },
+           .diffuse = {0.5, 0.5, 0.75},
+           .specularLevel = 0.5,
+           .specular = {1, 1, 1},
+           .glossiness = 0.5,
+           .phong = true}},
+         {.lights = {{.kind = Light::Directional,
+                      .color = {0.5f, 0.4f, 0.3f},
+                      .specular = {0.75f, 0.75f, 0.75f},
+                      .direction = {0.6f, 0, -0.8f}}},
+          .viewDirection = Normalized({0.25, 0.25, 1}),
+          .radianceLevels = {{200, 100, 50, 255}, {20, 40, 60, 255}}});
 }
 
 } // namespace
