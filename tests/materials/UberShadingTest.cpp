@@ -686,5 +686,55 @@ TEST_F(UberShadows, ASharpShadowReadsItsMapWhereTheVertexStagePutThePoint) {
     ExpectFilteredShadow(text, "AMProbeSharpShadow(P)", "-DSHARP_SHADOW -DDISCRETE_LIGHT");
 }
 
+// Each level of the voxel clipmap wraps the scene over its own extent, twice the last level's, of as many
+// voxels as the level's resolution, and takes its voxel from its own slab of the volume; the volume here
+// gives back the coordinates at which it is read.
+TEST_F(UberShading, EachClipmapLevelWrapsTheSceneOverItsOwnExtent) {
+    constexpr int width = 64, levels = 10;
+    constexpr double voxel = 0.25;
+    std::string text;
+    ASSERT_TRUE(EditedText(
+        text, {{"UNIFORM float gLevel0VoxelSize : Level0VoxelSize = 0.1;",
+                "UNIFORM float gProbeUnusedVoxelSize : Level0VoxelSize = 0.1;\n#define gLevel0VoxelSize " +
+                    Number(voxel)},
+               {"float4 AMClipmapLevel(",
+                "float4 ProbeVoxels(float3 st, float lod) {\n    return float4(st, 1.0);\n}\nfloat4 "
+                "AMClipmapLevel("}}));
+    const std::string tap = "gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ";
+    for (std::size_t at = text.find(tap); at != std::string::npos; at = text.find(tap, at)) {
+        text.replace(at, tap.size(), "ProbeVoxels(");
+    }
+    // The point runs along x by column; each row is a level.
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    float3 q = float3(position.x * 1.37, 5.3, 2.9);\n"
+        "    return AMClipmapLevel(q, int(position.y), float3(1.0, 0.0, 0.0), int3(0, 0, 0));\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DVCT_CONETRACING")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, levels);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    const double volume[3] = {780, 130, 916};
+    for (int level = 0; level < levels; ++level) {
+        const int r = 128 >> std::max(0, level - 5);
+        const double start = level < 6 ? 1 + 130.0 * level : 1 + 2.0 * level + 128 * 7 - (128 >> (level - 6));
+        const double extent = voxel * r * std::exp2(level);
+        for (int x = 0; x < width; ++x) {
+            const double q[3] = {(x + 0.5) * 1.37, 5.3, 2.9}, offset[3] = {1, 1, start};
+            // The read-back's rows run down from the top; the probe's position counts from the bottom.
+            const Color& got = pixels.At(x, levels - 1 - level);
+            for (int c = 0; c < 3; ++c) {
+                const double wrapped = q[c] / extent - std::floor(q[c] / extent);
+                if (std::min(wrapped, 1 - wrapped) * r < 1e-3) {
+                    continue;
+                }
+                EXPECT_NEAR(got[c], (wrapped * r + offset[c]) / volume[c], 1e-5)
+                    << "level " << level << ", column " << x << ", axis " << c;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
