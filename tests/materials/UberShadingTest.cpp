@@ -736,5 +736,78 @@ TEST_F(UberShading, EachClipmapLevelWrapsTheSceneOverItsOwnExtent) {
     }
 }
 
+/// Makes the uniform `name` of the text stand for `value` wherever it is read.
+testing::AssertionResult PinUniform(std::string& text, const std::string& name, const std::string& value) {
+    const std::size_t at = text.find(" " + name + " :");
+    const std::size_t line = at == std::string::npos ? at : text.find('\n', at);
+    if (line == std::string::npos) {
+        return testing::AssertionFailure() << "no uniform " << name;
+    }
+    text.insert(line + 1, "#define " + name + " " + value + "\n");
+    text.replace(at + 1, name.size(), "gProbeUnused" + name.substr(1));
+    return testing::AssertionSuccess();
+}
+
+// The geometry pass of cone tracing writes the specular part as the level times the Fresnel term times the
+// specular colour, channel by channel: a coloured specular gives the white one's colour times that colour.
+TEST_F(UberShading, TheConeTracingGeometryPassScalesTheSpecularByItsColour) {
+    std::string text;
+    ASSERT_TRUE(
+        EditedText(text, {{"int lightCount = AMLightCount();", "int lightCount = 1;"},
+                          {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"},
+                          {"PS_OUTPUT PS_AdvanceMaterial(",
+                           "static float3 gProbeSpecularColor;\n"
+                           "AMLight AMProbeLight() {\n"
+                           "    AMLight light = (AMLight)0;\n"
+                           "    light.specular = float3(1.0, 1.0, 1.0);\n"
+                           "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                           "    light.shadow = 1.0;\n"
+                           "    return light;\n"
+                           "}\n"
+                           "PS_OUTPUT PS_AdvanceMaterial("}}));
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"gSpecularColor", "gProbeSpecularColor"},
+          {"gSpecularLevel", "0.75"},
+          {"gSpecularGlossiness", "0.5"},
+          {"gIndexOfRefraction", "1.5"}}) {
+        ASSERT_TRUE(PinUniform(text, name, value));
+    }
+    // Nothing comes from the voxels: only the light's specular term is left.
+    const std::size_t early = text.find("float AMDepthTest(");
+    ASSERT_NE(early, std::string::npos);
+    text.insert(early,
+                "float4 AMProbeNothing(float3 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
+                "float4 AMProbeNothing(float2 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n");
+    const std::string taps[] = {"gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ",
+                                "gVCTEnvTexture.SampleLevel(gVCTVoxelsSampler, ",
+                                "gVCTDitherTexture.SampleLevel(gVCTDitherSampler, "};
+    for (const std::string& tap : taps) {
+        for (std::size_t at = text.find(tap); at != std::string::npos; at = text.find(tap, at)) {
+            text.replace(at, tap.size(), "AMProbeNothing(");
+        }
+    }
+    // The first column is white, the second coloured.
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    gProbeSpecularColor = position.x < 1.0 ? float3(1.0, 1.0, 1.0) : float3(0.5, 0.25, 0.8);\n"
+        "    VS_OUTPUT input = (VS_OUTPUT)0;\n"
+        "    input.worldNormal = float3(0.0, 0.0, 1.0);\n"
+        "    input.view = normalize(float3(-0.2, 0.1, 1.0));\n"
+        "    return float4(PS_AdvanceMaterial(input).color.rgb, 1.0);\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
+        text, "PS_Probe", "-DVCT_CONETRACING_G_PASS -DCOMPUTE_SPECULAR -DDISCRETE_LIGHT -DFACE_FORWARD")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 2, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    const Color& white = pixels.At(0, 0);
+    const Color& coloured = pixels.At(1, 0);
+    const double colour[3] = {0.5, 0.25, 0.8};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GT(white[c], 1e-3) << c;
+        EXPECT_NEAR(coloured[c], white[c] * colour[c], 1e-5 + 1e-4 * white[c]) << c;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
