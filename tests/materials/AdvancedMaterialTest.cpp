@@ -895,6 +895,32 @@ TEST_F(AdvancedMaterialTest, ABlendFedByAnotherFragmentReadsBackWithoutItsStart)
     EXPECT_EQ(first->AsFloat3(), vec3<float>(0, 0, 0));
 }
 
+// Two colours multiplied read back with both their values, which the uber road takes as its two colours.
+TEST_F(AdvancedMaterialTest, AProductOfTwoColoursReadsBackWithBoth) {
+    namespace SF = Utilities::ShadeFragment;
+    SF::InitializeBlendFragments();
+    const AutoPtr<AFragment> product =
+        SF::GetBlendFragment(SF::BlendFunctionEnum::MultiplyFloat4, SF::SourceEnum::Literal);
+    ASSERT_TRUE(product && product->Input(N("in0")) && product->Input(N("in1")));
+    product->Name(N("Product"));
+    product->Input(N("in0"))->AsFloat4(vec4<float>(0.1f, 0.2f, 0.3f, 1));
+    product->Input(N("in1"))->AsFloat4(vec4<float>(0.5f, 0.25f, 0.75f, 1));
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(product.Get(), N("Product")));
+    AdvancedMaterial back;
+    ASSERT_TRUE(ReadsBack(material, back));
+    AFragment* blend = Access::Diffuse(back).Fragment();
+    ASSERT_TRUE(blend && blend->Input(N("blendcolor1")) && blend->Input(N("blendcolor2")));
+    EXPECT_EQ(blend->Input(N("blendcolor1"))->AsFloat4(), vec4<float>(0.1f, 0.2f, 0.3f, 1));
+    EXPECT_EQ(blend->Input(N("blendcolor2"))->AsFloat4(), vec4<float>(0.5f, 0.25f, 0.75f, 1));
+
+    const auto uber = OnTheUberRoad(back);
+    ASSERT_TRUE(uber);
+    EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::MultiplyColors);
+    EXPECT_EQ(uber->DiffuseColor().Literal(), vec3<float>(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(uber->DiffuseColor2().Literal(), vec3<float>(0.5f, 0.25f, 0.75f));
+}
+
 // ---- the uber road --------------------------------------------------------------------------------------
 
 class AdvancedUberRoad : public AdvancedMaterialTest {

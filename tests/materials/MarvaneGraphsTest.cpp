@@ -379,6 +379,53 @@ TEST_F(MarvaneGraphShapes, AnAmbientFactorMakesEachEnvironmentInputSwitchable) {
     }
 }
 
+/// The first member of this name, at any depth; null for none.
+AFragment* MemberNamed(const FragmentGraph& graph, UString* name) {
+    for (AFragment* member : graph.Fragments()) {
+        if (member->Name() == name) {
+            return member;
+        }
+        if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
+            if (AFragment* found = MemberNamed(*inner, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+/// The fragment whose output feeds this input; null for none.
+AFragment* FeedOf(AFragment* fragment, const char* input) {
+    InParameter* in = fragment ? fragment->Input(N(input)) : nullptr;
+    return in && in->Connection() ? in->Connection()->Parent() : nullptr;
+}
+
+// The environment terms come each from the channel that the host set, a fragment of the host's feeding its
+// own term and no other.
+TEST_F(MarvaneGraphShapes, TheEnvironmentTakesEachTermFromItsOwnChannel) {
+    const MarvaneMaterial registering; // the Marvane fragments, of which the hosts' fragments below are
+    const AutoPtr<AFragment> albedo = ObjModel::Factory().CreateAs<AFragment>(N("PassFloat3"));
+    const AutoPtr<AFragment> other = ObjModel::Factory().CreateAs<AFragment>(N("PassFloat3"));
+    ASSERT_TRUE(albedo && other);
+
+    MarvaneMaterial transparent;
+    transparent.MaterialType(MarvaneMaterial::Transparent);
+    transparent.TransparentAbsorptionColor(ColorSource(other.Get(), Intern(L"Absorption")));
+    const MarvaneGraphs t(transparent);
+    ASSERT_TRUE(t.built);
+    EXPECT_EQ(FeedOf(MemberNamed(*t.Main(), N("Environment_Transparent")), "TransparentAbsorptionColor"),
+              other.Get());
+
+    MarvaneMaterial glazing;
+    glazing.MaterialType(MarvaneMaterial::Glazing);
+    glazing.SurfaceAlbedo(ColorSource(albedo.Get(), Intern(L"Albedo")));
+    glazing.GlazingReflectance(ColorSource(other.Get(), Intern(L"Reflectance")));
+    const MarvaneGraphs g(glazing);
+    ASSERT_TRUE(g.built);
+    AFragment* environment = MemberNamed(*g.Main(), N("Environment_Glazing"));
+    EXPECT_EQ(FeedOf(FeedOf(environment, "albedo"), "value"), albedo.Get());
+}
+
 TEST_F(MarvaneGraphShapes, AnUnknownTypeMakesNoGraph) {
     MarvaneMaterial material;
     material.MaterialType(static_cast<MarvaneMaterial::MaterialTypeEnum>(5));

@@ -373,11 +373,17 @@ TEST_F(UberMaterial, TransparencyThatTurnsOffLeavesNoLevelBehind) {
     mUber->TransparencyLevel(FloatSource(0.0f));
     EXPECT_THAT(Draw("ActivateFloat"), Contains("ActivateFloat(gTransparencyLevel, 0)"));
 
-    // A colour set while transparency is off arrives when it turns on.
+    // A colour and a fade set while transparency is off arrive when it turns on; a fade changed while it is
+    // on arrives at the next draw.
     mUber->TransparencyColor(ColorSource(vec3<float>(0.5f, 0.25f, 0)));
+    mUber->TransparencyLevelFade(0.25f);
     Draw("");
     mUber->TransparencyLevel(FloatSource(0.5f));
-    EXPECT_THAT(Draw("ActivateFloat3"), Contains("ActivateFloat3(gTransparencyColor, 0.5, 0.25, 0)"));
+    EXPECT_THAT(Draw("ActivateFloat"),
+                testing::IsSupersetOf({"ActivateFloat3(gTransparencyColor, 0.5, 0.25, 0)",
+                                       "ActivateFloat(gTransparencyLevelFade, 0.25)"}));
+    mUber->TransparencyLevelFade(0.75f);
+    EXPECT_THAT(Draw("ActivateFloat"), Contains("ActivateFloat(gTransparencyLevelFade, 0.75)"));
 }
 
 TEST_F(UberMaterial, ACleanInstanceSendsOnlyTheAmbientLevelAgain) {

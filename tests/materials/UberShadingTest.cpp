@@ -564,5 +564,250 @@ TEST_F(UberShading, EachRecordOfTheManyLightBufferReachesThePixelAsItsKindFallsO
     }
 }
 
+/// The material's Direct3D 11 text without its techniques, each of `replacements` made once where it stands.
+testing::AssertionResult EditedText(std::string& text,
+                                    std::initializer_list<std::pair<std::string, std::string>> replacements) {
+    text = kSorbelTexts.direct3D11;
+    text.resize(std::min(text.find("technique11"), text.size()));
+    for (const auto& [from, to] : replacements) {
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos) {
+            return testing::AssertionFailure() << "not in the text: " << from;
+        }
+        text.replace(at, from.size(), to);
+    }
+    return testing::AssertionSuccess();
+}
+
+/// The four-tap comparison of a shadow map whose stored depth at `uv` is u + v / 4, as the material filters
+/// it at `depth`; a negative value where a tap or the filter's weights lie too close to a step to tell.
+double FilteredShadow(float u, float v, float depth, float e) {
+    double taps[4];
+    const float at[4][2] = {{u, v}, {u + e, v}, {u, v + e}, {u + e, v + e}};
+    for (int k = 0; k < 4; ++k) {
+        const float stored = at[k][0] + 0.25f * at[k][1];
+        if (std::abs(stored - depth) < 1e-3f) {
+            return -1;
+        }
+        taps[k] = depth <= stored ? 1.0 : 0.0;
+    }
+    const double fx = u / e - std::floor(u / e), fy = v / e - std::floor(v / e);
+    if (std::min({fx, 1 - fx, fy, 1 - fy}) < 1e-3) {
+        return -1;
+    }
+    return (taps[0] + (taps[1] - taps[0]) * fx) * (1 - fy) + (taps[2] + (taps[3] - taps[2]) * fx) * fy;
+}
+
+/// Makes the first four samples of `tap` in the text read `ProbeShadowMap`, whose stored depth at `uv` is
+/// u + v / 4, the formula that `FilteredShadow` compares with.
+testing::AssertionResult ProbeShadowTaps(std::string& text, const std::string& tap) {
+    const std::size_t map = text.find("float AMDepthTest(");
+    if (map == std::string::npos) {
+        return testing::AssertionFailure() << "no depth test";
+    }
+    text.insert(map,
+                "float4 ProbeShadowMap(float2 uv, float lod) {\n"
+                "    return float4(uv.x + 0.25 * uv.y, 0.0, 0.0, 0.0);\n}\n");
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t at = text.find(tap);
+        if (at == std::string::npos) {
+            return testing::AssertionFailure() << "fewer than four taps: " << tap;
+        }
+        text.replace(at, tap.size(), "ProbeShadowMap(");
+    }
+    return testing::AssertionSuccess();
+}
+
+class UberShadows : public UberShading {
+protected:
+    /// Draws `shadow`, an expression of the point `P` that the probe spreads over x in -0.95..0.95 and y in
+    /// -0.6..0.6 at depth 0.5, and compares each pixel with a map of eight texels filtered as
+    /// `FilteredShadow` does; some points must be lit and some not.
+    void ExpectFilteredShadow(std::string text, const std::string& shadow, const std::string& macros) {
+        constexpr int width = 64, height = 16;
+        text +=
+            "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+            "    float3 P = float3(-0.95 + 1.9 * position.x / " +
+            Number(width) + ", 0.6 - 1.2 * position.y / " + Number(height) + ", 0.5);\n    return float4(" +
+            shadow + ", 0.0, 0.0, 1.0);\n}\n";
+        const AutoPtr<EffectInstance> instance =
+            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", macros)));
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, height);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        const Image pixels = ReadBack(target);
+        constexpr float e = 0.125f;
+        int compared = 0, lit = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                // The read-back's rows run down from the top; the probe's position counts from the bottom.
+                const float px = -0.95f + 1.9f * (x + 0.5f) / width;
+                const float py = 0.6f - 1.2f * (height - y - 0.5f) / height;
+                const double expected =
+                    FilteredShadow(px * 0.5f + 0.5f - 0.5f * e, -py * 0.5f + 0.5f - 0.5f * e, 0.5f, e);
+                if (expected < 0) {
+                    continue;
+                }
+                ++compared;
+                lit += expected > 0.5;
+                EXPECT_NEAR(pixels.At(x, y)[0], expected, 1e-3) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(compared, width * height / 2);
+        EXPECT_GT(lit, 0);
+        EXPECT_LT(lit, compared);
+    }
+};
+
+// A light's own shadow map is looked up where the point falls in it, the map's rows running downwards, and
+// filtered over four texels; the stored depth is a formula of the probe's in place of the map.
+TEST_F(UberShadows, ALightsShadowMapIsReadWhereThePointFallsInIt) {
+    std::string text;
+    ASSERT_TRUE(EditedText(text, {{"int type = gUberShadowMapTypeArray[i];", "int type = 1;"},
+                                  {"mul(float4(P, 1.0), gUberShadowmapXformArray[i])", "float4(P, 1.0)"},
+                                  {"1.0 / max((float)gUberShadowMapSizeArray[i], 1.0)", "0.125"}}));
+    ASSERT_TRUE(ProbeShadowTaps(text, "gUberShadowMapArray[i].SampleLevel(gUberShadowMapPointSampler, "));
+    ExpectFilteredShadow(text, "AMShadowValue(0, P, float3(0.0, 0.0, 1.0), float3(0.0, 0.0, 0.0))",
+                         "-DUBER_SHADOW -DDISCRETE_LIGHT");
+}
+
+// The sharp shadow's map is read where the vertex stage put the point in light space.
+TEST_F(UberShadows, ASharpShadowReadsItsMapWhereTheVertexStagePutThePoint) {
+    std::string text;
+    ASSERT_TRUE(EditedText(text, {{"mul(position, gShadowMapXForm)", "position"},
+                                  {"1.0 / max((float)gShadowMapSize, 1.0)", "0.125"}}));
+    ASSERT_TRUE(ProbeShadowTaps(text, "gShadowMap.SampleLevel(gShadowMapSampler, "));
+    text +=
+        "float AMProbeSharpShadow(float3 P) {\n"
+        "    VS_INPUT vertex = (VS_INPUT)0;\n"
+        "    vertex.position = P;\n"
+        "    VS_OUTPUT varyings = VS_UberSorbel(vertex);\n"
+        "    return AMSingleShadowValue(P, float3(0.0, 0.0, 1.0), varyings.lightSpace);\n"
+        "}\n";
+    ExpectFilteredShadow(text, "AMProbeSharpShadow(P)", "-DSHARP_SHADOW -DDISCRETE_LIGHT");
+}
+
+// Each level of the voxel clipmap wraps the scene over its own extent, twice the last level's, of as many
+// voxels as the level's resolution, and takes its voxel from its own slab of the volume; the volume here
+// gives back the coordinates at which it is read.
+TEST_F(UberShading, EachClipmapLevelWrapsTheSceneOverItsOwnExtent) {
+    constexpr int width = 64, levels = 10;
+    constexpr double voxel = 0.25;
+    std::string text;
+    ASSERT_TRUE(EditedText(
+        text, {{"UNIFORM float gLevel0VoxelSize : Level0VoxelSize = 0.1;",
+                "UNIFORM float gProbeUnusedVoxelSize : Level0VoxelSize = 0.1;\n#define gLevel0VoxelSize " +
+                    Number(voxel)},
+               {"float4 AMClipmapLevel(",
+                "float4 ProbeVoxels(float3 st, float lod) {\n    return float4(st, 1.0);\n}\nfloat4 "
+                "AMClipmapLevel("}}));
+    const std::string tap = "gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ";
+    for (std::size_t at = text.find(tap); at != std::string::npos; at = text.find(tap, at)) {
+        text.replace(at, tap.size(), "ProbeVoxels(");
+    }
+    // The point runs along x by column; each row is a level.
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    float3 q = float3(position.x * 1.37, 5.3, 2.9);\n"
+        "    return AMClipmapLevel(q, int(position.y), float3(1.0, 0.0, 0.0), int3(0, 0, 0));\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DVCT_CONETRACING")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, levels);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    const double volume[3] = {780, 130, 916};
+    for (int level = 0; level < levels; ++level) {
+        const int r = 128 >> std::max(0, level - 5);
+        const double start = level < 6 ? 1 + 130.0 * level : 1 + 2.0 * level + 128 * 7 - (128 >> (level - 6));
+        const double extent = voxel * r * std::exp2(level);
+        for (int x = 0; x < width; ++x) {
+            const double q[3] = {(x + 0.5) * 1.37, 5.3, 2.9}, offset[3] = {1, 1, start};
+            // The read-back's rows run down from the top; the probe's position counts from the bottom.
+            const Color& got = pixels.At(x, levels - 1 - level);
+            for (int c = 0; c < 3; ++c) {
+                const double wrapped = q[c] / extent - std::floor(q[c] / extent);
+                if (std::min(wrapped, 1 - wrapped) * r < 1e-3) {
+                    continue;
+                }
+                EXPECT_NEAR(got[c], (wrapped * r + offset[c]) / volume[c], 1e-5)
+                    << "level " << level << ", column " << x << ", axis " << c;
+            }
+        }
+    }
+}
+
+/// Makes the uniform `name` of the text stand for `value` wherever it is read.
+testing::AssertionResult PinUniform(std::string& text, const std::string& name, const std::string& value) {
+    const std::size_t at = text.find(" " + name + " :");
+    const std::size_t line = at == std::string::npos ? at : text.find('\n', at);
+    if (line == std::string::npos) {
+        return testing::AssertionFailure() << "no uniform " << name;
+    }
+    text.insert(line + 1, "#define " + name + " " + value + "\n");
+    text.replace(at + 1, name.size(), "gProbeUnused" + name.substr(1));
+    return testing::AssertionSuccess();
+}
+
+// The geometry pass of cone tracing writes the specular part as the level times the Fresnel term times the
+// specular colour, channel by channel: a coloured specular gives the white one's colour times that colour.
+TEST_F(UberShading, TheConeTracingGeometryPassScalesTheSpecularByItsColour) {
+    std::string text;
+    ASSERT_TRUE(
+        EditedText(text, {{"int lightCount = AMLightCount();", "int lightCount = 1;"},
+                          {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"},
+                          {"PS_OUTPUT PS_AdvanceMaterial(",
+                           "static float3 gProbeSpecularColor;\n"
+                           "AMLight AMProbeLight() {\n"
+                           "    AMLight light = (AMLight)0;\n"
+                           "    light.specular = float3(1.0, 1.0, 1.0);\n"
+                           "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                           "    light.shadow = 1.0;\n"
+                           "    return light;\n"
+                           "}\n"
+                           "PS_OUTPUT PS_AdvanceMaterial("}}));
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"gSpecularColor", "gProbeSpecularColor"},
+          {"gSpecularLevel", "0.75"},
+          {"gSpecularGlossiness", "0.5"},
+          {"gIndexOfRefraction", "1.5"}}) {
+        ASSERT_TRUE(PinUniform(text, name, value));
+    }
+    // Nothing comes from the voxels: only the light's specular term is left.
+    const std::size_t early = text.find("float AMDepthTest(");
+    ASSERT_NE(early, std::string::npos);
+    text.insert(early,
+                "float4 AMProbeNothing(float3 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
+                "float4 AMProbeNothing(float2 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n");
+    const std::string taps[] = {"gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ",
+                                "gVCTEnvTexture.SampleLevel(gVCTVoxelsSampler, ",
+                                "gVCTDitherTexture.SampleLevel(gVCTDitherSampler, "};
+    for (const std::string& tap : taps) {
+        for (std::size_t at = text.find(tap); at != std::string::npos; at = text.find(tap, at)) {
+            text.replace(at, tap.size(), "AMProbeNothing(");
+        }
+    }
+    // The first column is white, the second coloured.
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    gProbeSpecularColor = position.x < 1.0 ? float3(1.0, 1.0, 1.0) : float3(0.5, 0.25, 0.8);\n"
+        "    VS_OUTPUT input = (VS_OUTPUT)0;\n"
+        "    input.worldNormal = float3(0.0, 0.0, 1.0);\n"
+        "    input.view = normalize(float3(-0.2, 0.1, 1.0));\n"
+        "    return float4(PS_AdvanceMaterial(input).color.rgb, 1.0);\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
+        text, "PS_Probe", "-DVCT_CONETRACING_G_PASS -DCOMPUTE_SPECULAR -DDISCRETE_LIGHT -DFACE_FORWARD")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 2, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    const Color& white = pixels.At(0, 0);
+    const Color& coloured = pixels.At(1, 0);
+    const double colour[3] = {0.5, 0.25, 0.8};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GT(white[c], 1e-3) << c;
+        EXPECT_NEAR(coloured[c], white[c] * colour[c], 1e-5 + 1e-4 * white[c]) << c;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
