@@ -216,6 +216,11 @@ TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
     const AutoPtr<VertexBufferSet> bare = new VertexBufferSet(mDevice, nullptr, 2);
     EXPECT_EQ(bare->StreamIndex(Position), -1);
     EXPECT_EQ(bare->ElementCount(), 0);
+    // A format without a member, or a member without a format, holds no elements either.
+    const AutoPtr<VertexBufferSet> empty = new VertexBufferSet(mDevice, mFormat, 2);
+    EXPECT_EQ(empty->ElementCount(), 0);
+    bare->Add((*mSet)[1]);
+    EXPECT_EQ(bare->ElementCount(), 0);
     EXPECT_EQ(mSet->StreamIndex(TexCoord), 1);
 }
 
