@@ -131,13 +131,16 @@ TEST_F(MeshPicks, ACulledTriangleWithinTheRegionIsHitOnlyFacingTheCamera) {
     mSelection.IsCullBackFace(true);
     EXPECT_TRUE(Select(around, facing, Item));
     EXPECT_FALSE(Select(around, away, Item));
-    // So too inside it, also in a node known to lie inside.
-    mSelection.SelectionType(Inside);
-    for (const bool allInside : {false, true}) {
-        mState = NodeState();
-        mState.IsAllInside(allInside);
-        EXPECT_TRUE(Select(around, facing, Item)) << allInside;
-        EXPECT_FALSE(Select(around, away, Item)) << allInside;
+    // So too inside it, and in a node known to lie inside, where the triangles are still tested where they
+    // lie on the screen.
+    for (const ESelectionType type : {Touch, Inside}) {
+        mSelection.SelectionType(type);
+        for (const bool allInside : {false, true}) {
+            mState = NodeState();
+            mState.IsAllInside(allInside);
+            EXPECT_TRUE(Select(around, facing, Item)) << allInside;
+            EXPECT_FALSE(Select(around, away, Item)) << allInside;
+        }
     }
 }
 

@@ -128,8 +128,11 @@ TEST_F(ScreenShapes, ABitmapLiesUprightOnItsOwnPixels) {
 }
 
 // A bitmap with alpha blends over what is there and shows only what its texture was padded from; an opacity
-// beyond 1 draws nothing.
+// beyond 1 draws nothing. It draws with the instance that a host already put in the cache under its name.
 TEST_F(ScreenShapes, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
+    const AutoPtr<SolidEffectInstance> hosts = NewSolid(mDevice);
+    hosts->Name(VYR_NAME(L"DrawMgrSolidTex"));
+    ASSERT_TRUE(mDevice->Caches().EffectInsts().Add(hosts));
     mBackground = kBlue;
     const auto texture = MakeTexture(Image(4, 4, kGreen).Fill(0, 0, 2, 2, kRed).Fill(1, 0, 2, 2, kClear));
     texture->ResizeMethod(EResizeMethod::Pad);
@@ -140,6 +143,7 @@ TEST_F(ScreenShapes, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
         mDrawing.DrawBitmap(*mContext, {8, 8}, texture, /*opacity=*/1.5f);
     });
     EXPECT_THAT(picture, SamePixels(Image(mWidth, mHeight, kBlue).Fill(4, 4, 5, 6, kRed)));
+    EXPECT_NE(hosts->Texture(), nullptr);
 }
 
 // A box lies at its corners, or where the world matrix moves them when asked, in the colour given; the world
