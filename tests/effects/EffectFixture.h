@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectInstance.h"
@@ -110,6 +111,37 @@ protected:
     }
 
     const AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+inline const KStringA kCount("COUNT"), kThree("3");
+
+/// Two techniques, the second of two passes, and an array whose size a macro gives.
+inline constexpr std::string_view kTwoTechniques = R"(
+    #ifdef COUNT
+    float weights[COUNT];
+    #endif
+    cbuffer Frame { float4x4 wvp : WorldViewProjection; }
+    float3 tint : Tint < string UIName = "Tint"; int Order = 2; > = {1, 0.5, 0};
+    struct Textured { float3 position : POSITION; float2 uv : TEXCOORD1; float order : PSIZE; };
+    float4 VSPlain(float3 position : POSITION) : SV_Position { return 0; }
+    float4 VSTextured(Textured input) : SV_Position { return 0; }
+    technique Plain { pass P0 { VertexShader = compile vs_3_0 VSPlain(); } }
+    technique Twice < float Cost = 2; > {
+        pass P0 { VertexShader = compile vs_3_0 VSPlain(); }
+        pass P1 < string Script = "second"; > { VertexShader = compile vs_3_0 VSTextured(); }
+    })";
+
+/// Compiles texts in memory through the effect cache.
+class EffectCacheTest : public EffectTest {
+protected:
+    static IRenderEffect* Acquire(AVirtualDevice* device, std::string_view text,
+                                  const wchar_t* technique = nullptr, std::vector<ShaderMacro> macros = {}) {
+        return device->Caches().Effects().Acquire(text.data(), static_cast<int>(text.size()),
+                                                  Intern(technique), macros.data(),
+                                                  static_cast<int>(macros.size()), device);
+    }
+
+    const Vyr::Test::ScratchFolder mFolder;
 };
 
 } // namespace Vyr::Devices

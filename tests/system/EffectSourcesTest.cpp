@@ -1,0 +1,191 @@
+#include "effects/EffectFixture.h"
+#include "fragments/Builders.h"
+#include "support/ScratchFolder.h"
+#include "vyr/buffers/VertexFormat.h"
+#include "vyr/effects/EffectMaps.h"
+#include "vyr/effects/ShaderSource.h"
+#include "vyr/effects/parameters/ParamDesc.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/FragmentEffect.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/MaterialInstance.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/system/caches/DeviceContextCache.h"
+#include "vyr/system/caches/TextureCache.h"
+#include "vyr/textures/Texture.h"
+
+#include <thread>
+
+namespace Vyr::Devices {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using Vyr::Test::TakeCalls;
+using EType = AParameter::EType;
+
+TEST_F(EffectCacheTest, CompilesEachSourceTechniqueAndMacroSetOnce) {
+    IRenderEffect* effect = Acquire(mDevice, kTwoTechniques);
+    EXPECT_EQ(Acquire(mDevice, std::string(kTwoTechniques)), effect);
+    EXPECT_NE(Acquire(mDevice, kTwoTechniques, L"Twice"), effect);
+    EXPECT_NE(Acquire(mDevice, kTwoTechniques, nullptr, {{&kCount, &kThree}}), effect);
+    EXPECT_THAT(TakeCalls(mDevice, "NewFX"),
+                ElementsAre("NewFXEffect(buffer)", "NewFXEffect(buffer)", "NewFXEffect(buffer, COUNT=3)"));
+    EXPECT_EQ(Effects().Count(), 3);
+
+    const auto remove = [&] {
+        return Effects().RemoveEffect(kTwoTechniques.data(), kTwoTechniques.size(), nullptr, nullptr, 0);
+    };
+    EXPECT_TRUE(remove());
+    EXPECT_FALSE(remove());
+    EXPECT_EQ(AFXEffect::NetObjectCount(), 2);
+    Effects().ClearCacheAndFactory();
+    EXPECT_EQ(AFXEffect::NetObjectCount(), 0);
+}
+
+TEST_F(EffectCacheTest, ATextThatDoesNotCompileGivesAMessageAndCachesNothing) {
+    EXPECT_EQ(Acquire(mDevice, "float a;\nfloat4 = ;"), nullptr);
+    EXPECT_THAT(Messages(), ElementsAre(HasSubstr("line 2")));
+    EXPECT_THAT(mDevice->ErrorString(), HasSubstr("line 2"));
+    EXPECT_EQ(Effects().Count(), 0);
+
+    IRenderEffect* standIn = &Compile(EffectWith(""));
+    Effects().ErrorEffect(standIn);
+    Effects().ErrorEffect(Acquire(CreateDevice(DeviceNames::Null()), EffectWith("")));
+    EXPECT_EQ(Acquire(mDevice, "float4 = ;"), standIn);
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(AcquireEffect(mDevice, Intern(L"Stock_Unknown")), nullptr);
+    EXPECT_EQ(Effects().Count(), 1);
+}
+
+TEST_F(EffectCacheTest, AMissingTechniqueFailsAFileButOnlyWarnsForABuffer) {
+    mFolder.Write("shared/values.hlsli", "float included;");
+    const KString file =
+        mFolder.Write("main.fx", "#include \"shared/values.hlsli\"\n" + std::string(kTwoTechniques));
+    IRenderEffect* effect = AcquireEffect(mDevice, Intern(L"main"), file, Intern(L"Twice"));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->Parameters().Contains(Intern(L"included")));
+    EXPECT_EQ(effect->GetPassCount(*mContext), 2);
+    EXPECT_EQ(AcquireEffect(mDevice, Intern(L"main"), file, Intern(L"Absent")), nullptr);
+    EXPECT_THAT(Messages(), IsEmpty());
+
+    EXPECT_NE(Acquire(mDevice, kTwoTechniques, L"Absent"), nullptr);
+    EXPECT_THAT(Messages(), ElementsAre(testing::AllOf(HasSubstr("Unable to find the specified technique."),
+                                                       HasSubstr("Absent"))));
+}
+
+TEST_F(EffectCacheTest, PrefersAPrecompiledFileInTheFolderOfTheDevicesClass) {
+    AVirtualDevice* device = CreateDiagDevice({.className = DeviceNames::Dx11()});
+    mFolder.Write("VirtualDeviceDx10/both.fxo", EffectWith("float precompiled;"));
+    mFolder.Write("VirtualDeviceDx10/both.fx", kTwoTechniques);
+    mFolder.Write("VirtualDeviceDx10/plain.fx", kTwoTechniques);
+    _ArrayList<ShaderMacro> macros;
+    macros.Add({&kCount, &kThree});
+    const auto acquire = [&](const wchar_t* name) {
+        return AcquireEffect(device, Intern(name), macros, nullptr, Intern(mFolder.Path("").View()));
+    };
+
+    EXPECT_TRUE(acquire(L"both.fx")->Parameters().Contains(Intern(L"precompiled")));
+    EXPECT_TRUE(acquire(L"plain.fx")->Parameters().Contains(Intern(L"weights")));
+    Vyr::Test::Diag(device).FailCalls("AllowPrecompiledEffect");
+    EXPECT_EQ(acquire(L"other.fx"), nullptr);
+}
+
+TEST_F(EffectCacheTest, StageRecordsMayBeFiles) {
+    const std::string file =
+        ToUtf8(mFolder.Write("stages.hlsl", kTwoTechniques.substr(0, kTwoTechniques.find("technique"))));
+    ShaderSourceFile record;
+    record.Text = file.c_str();
+    record.Name = InternA("Stages");
+    record.Kind = EShaderSourceKind::Stage;
+    record.Stage = EShaderType::Vertex;
+    record.EntryNames.Add(InternA("VSTextured"));
+
+    IRenderEffect* effect = Effects().Acquire(&record, 1, nullptr, 0, std::int64_t{7});
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->RequiredVertexFormat(nullptr, nullptr).FieldCount(), 3);
+    EXPECT_EQ(Effects().Acquire(&record, 1, nullptr, 0, std::int64_t{7}), effect);
+    EXPECT_NE(Effects().Acquire(&record, 1, nullptr, 0, std::int64_t{8}), effect);
+}
+
+TEST_F(EffectCacheTest, APerThreadDeviceGetsACloneWithoutCompiling) {
+    AVirtualDevice* root = CreateDiagDevice({.nextGeneration = true});
+    IRenderEffect* prototype = Acquire(root, kTwoTechniques, L"Twice");
+    AVirtualDevice* perThread = nullptr;
+    std::thread([&] { perThread = root->Caches().DeviceContexts().Acquire(); }).join();
+    ASSERT_NE(perThread, root);
+
+    IRenderEffect* clone = Acquire(perThread, kTwoTechniques, L"Twice");
+    EXPECT_EQ(clone->VirtualDevice(), perThread);
+    EXPECT_EQ(clone->GetPassCount(*mContext), 2);
+    EXPECT_EQ(prototype->DefaultInstance().Effect(*perThread), clone);
+    EXPECT_THAT(TakeCalls(perThread, "NewFX"), IsEmpty());
+    EXPECT_EQ(root->Caches().Effects().Count(), 1);
+}
+
+TEST_F(EffectCacheTest, AnUnrelatedDeviceCompilesAnewWhereTheSourceIsKnown) {
+    AVirtualDevice* other = CreateDevice(DeviceNames::Null());
+    const AutoPtr<EffectInstance> instance =
+        Acquire(other, kTwoTechniques, L"Twice", {{&kCount}})->NewInstance();
+    instance->Values().AsFloat3(1, {1, 2, 3});
+    EXPECT_THAT(Draw(*instance), testing::Contains("ActivateFloat3(tint, 1, 2, 3)"));
+    EXPECT_EQ(instance->Effect(*mDevice)->GetPassCount(*mContext), 2);
+    EXPECT_THAT(TakeCalls(mDevice, "NewFX"), IsEmpty());
+
+    IRenderEffect* fromFile = AcquireEffect(other, Intern(L"file"), mFolder.Write("file.fx", kTwoTechniques));
+    EXPECT_EQ(Effects().Acquire(fromFile, mDevice), nullptr);
+    EXPECT_EQ(mDevice->GetFXHashMap()->Size(), 0);
+}
+
+TEST_F(EffectCacheTest, AddingUnderAKeyThatIsTakenGivesTheFirstEffect) {
+    const std::string text = EffectWith("");
+    const EffectHashKey key(Intern(L"mine"));
+    IRenderEffect* first = mDevice->NewFXEffect(text.data(), static_cast<int>(text.size()), nullptr, 0);
+    IRenderEffect* second = mDevice->NewFXEffect(text.data(), static_cast<int>(text.size()), nullptr, 0);
+    Effects().Add(first, key);
+    Effects().Add(second, key);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(AcquireEffect(mDevice, Intern(L"mine")), first);
+    EXPECT_EQ(AFXEffect::NetObjectCount(), 1);
+}
+
+/// On a device that clips by itself the planes join a material's key, but only under a scheme with a key.
+class FragmentEffectKeys : public EffectTest {
+protected:
+    FragmentEffectKeys() : EffectTest(ClipPlaneSetup()) {}
+
+    static DiagnosticSetup ClipPlaneSetup() {
+        DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+        setup.caps.clipPlanesOnDevice = true;
+        return setup;
+    }
+};
+
+TEST_F(FragmentEffectKeys, AnEmptySchemeKeyLeavesTheDevicesClipPlanesOut) {
+    const AutoPtr<AFragmentEffect> effect = new AFragmentEffect(*mDevice);
+    effect->Initialize(ObjModel::Factory().CreateAs<AFragment>(N("blinnSurface")));
+    MaterialInstance& material = *effect->Material();
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    const auto& drawn = dynamic_cast<const AFragmentEffectInstance&>(*instance);
+    const AutoPtr<GraphicScheme> ambient = new GraphicScheme;
+    ambient->UpdateActivateCompositeKey(mDevice->SceneStamp());
+    ASSERT_NE(TextOf(ambient->ActivateCompositeKey()), "");
+    IRenderEffect* bare = material.CreateEffect(*mDevice, nullptr, nullptr, drawn);
+    IRenderEffect* lit = material.CreateEffect(*mDevice, ambient, nullptr, drawn);
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(lit, nullptr);
+
+    mDevice->SetClipPlanes(new XPlaneSet<float>(1), *mContext);
+    ASSERT_NE(mDevice->ClipPlanes(), nullptr);
+    EXPECT_EQ(material.CreateEffect(*mDevice, nullptr, nullptr, drawn), bare);
+    IRenderEffect* clipped = material.CreateEffect(*mDevice, ambient, nullptr, drawn);
+    ASSERT_NE(clipped, nullptr);
+    EXPECT_NE(clipped, lit);
+    EXPECT_EQ(TextOf(clipped->GetHashKey().SecondName()),
+              TextOf(lit->GetHashKey().SecondName()) + "_clippingPlane");
+    mDevice->SetClipPlanes(nullptr, *mContext);
+}
+
+} // namespace
+} // namespace Vyr::Devices
