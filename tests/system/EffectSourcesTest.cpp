@@ -9,11 +9,14 @@
 #include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/objects/ClassFactory.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Texture.h"
 
+#include <filesystem>
 #include <thread>
 
 namespace Vyr::Devices {
@@ -185,6 +188,82 @@ TEST_F(FragmentEffectKeys, AnEmptySchemeKeyLeavesTheDevicesClipPlanesOut) {
     EXPECT_EQ(TextOf(clipped->GetHashKey().SecondName()),
               TextOf(lit->GetHashKey().SecondName()) + "_clippingPlane");
     mDevice->SetClipPlanes(nullptr, *mContext);
+}
+
+/// A material of the stock Blinn surface on a diagnostic device of the class, and what its effect cache makes
+/// of it under a scheme with a key.
+class MaterialOnDevice {
+public:
+    explicit MaterialOnDevice(AVirtualDevice& device)
+        : mDevice(device), mEffect(new AFragmentEffect(device)) {
+        mEffect->Initialize(ObjModel::Factory().CreateAs<AFragment>(N("blinnSurface")));
+        mInstance = mEffect->NewInstance();
+        mScheme->UpdateActivateCompositeKey(device.SceneStamp());
+    }
+
+    MaterialInstance& Material() const { return *mEffect->Material(); }
+    IRenderEffect* Acquire() const {
+        return mDevice.Caches().Effects().Acquire(
+            mEffect->Material(), dynamic_cast<const AFragmentEffectInstance&>(*mInstance), mScheme, nullptr);
+    }
+
+private:
+    AVirtualDevice& mDevice;
+    const AutoPtr<AFragmentEffect> mEffect;
+    AutoPtr<EffectInstance> mInstance;
+    const AutoPtr<GraphicScheme> mScheme = new GraphicScheme;
+};
+
+std::vector<std::string> FilesIn(const Vyr::Test::ScratchFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Root())) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A text that the device refuses is written to the error folder, under the material's name made safe as a
+// file name, with the extension of the device's class, the whole at most 255 bytes.
+TEST_F(EffectCacheTest, ARefusedMaterialIsDumpedUnderTheExtensionOfTheDevicesClass) {
+    const std::string name = "../escape/" + std::string(300, 'm');
+    for (const auto& [deviceClass, extension] :
+         {std::pair("VirtualDeviceGLCore", ".vyrfx"), std::pair("VirtualDeviceGLES20", ".vyrfx"),
+          std::pair("VirtualDeviceDx10", "10.fx"), std::pair("VirtualDeviceDx11", "11.fx"),
+          std::pair("VirtualDeviceDx9", ".fx")}) {
+        SCOPED_TRACE(deviceClass);
+        const Vyr::Test::ScratchFolder folder;
+        ShaderStageCompiler::ErrorOutputDirectory(folder.Path(""));
+        AVirtualDevice* device = CreateDiagDevice({.className = N(deviceClass)});
+        const MaterialOnDevice material(*device);
+        material.Material().Name(N(name));
+        Vyr::Test::Diag(device).FailCalls("NewFXEffect");
+        EXPECT_EQ(material.Acquire(), nullptr);
+        Messages();
+        const std::string expected = std::string(extension);
+        EXPECT_THAT(FilesIn(folder),
+                    ElementsAre(".._escape_" + std::string(255 - 10 - expected.size(), 'm') + expected));
+        ShaderStageCompiler::ErrorOutputDirectory(KString());
+    }
+}
+
+// Either compiler writes the text of a material; a version that is neither makes none.
+TEST_F(EffectCacheTest, AMaterialIsCompiledByTheCompilerOfTheSystemsVersion) {
+    for (const auto version : {EFragmentCompilerVersion::FragmentCompiler, EFragmentCompilerVersion{2}}) {
+        Sys::FragmentCompilerVersion(version);
+        const MaterialOnDevice material(*mDevice);
+        material.Material().Name(N("version" + std::to_string(static_cast<int>(version))));
+        TakeCalls(mDevice);
+        IRenderEffect* effect = material.Acquire();
+        Sys::FragmentCompilerVersion(EFragmentCompilerVersion::StageCompiler);
+        if (version == EFragmentCompilerVersion::FragmentCompiler) {
+            ASSERT_NE(effect, nullptr);
+            EXPECT_EQ(TakeCalls(mDevice, "NewFXEffect").size(), 1u);
+            EXPECT_THAT(Messages(), IsEmpty());
+        } else {
+            EXPECT_EQ(effect, nullptr);
+            EXPECT_THAT(Messages(), testing::Contains("Unknown fragment compiler version."));
+        }
+    }
 }
 
 } // namespace

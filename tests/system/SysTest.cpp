@@ -369,6 +369,29 @@ TEST(SysSettings, KeepWhatTheHostSetFromTheirDefaults) {
     Sys::MaxPipelineThreads(0);
     EXPECT_EQ(Sys::MaxPipelineThreads(), hardware);
 
+    EXPECT_FALSE(Sys::EnableDualBufferMode());
+    EXPECT_FALSE(Sys::EnableUberSorbelMaterial());
+    EXPECT_EQ(Sys::FragmentCompilerVersion(), EFragmentCompilerVersion::StageCompiler);
+    EXPECT_EQ(Sys::DynamicBufferSetDescription().mCount[DynamicBufferSetDesc::kLarge], 0);
+    Sys::EnableDualBufferMode(true);
+    Sys::EnableUberSorbelMaterial(true);
+    Sys::FragmentCompilerVersion(EFragmentCompilerVersion::FragmentCompiler);
+    DynamicBufferSetDesc buffers;
+    buffers.mCount[DynamicBufferSetDesc::kLarge] = 2;
+    buffers.mVertexBytes[DynamicBufferSetDesc::kShared] = 1 << 20;
+    Sys::DynamicBufferSetDescription(buffers);
+    EXPECT_TRUE(Sys::EnableDualBufferMode());
+    EXPECT_TRUE(Sys::EnableUberSorbelMaterial());
+    EXPECT_EQ(Sys::FragmentCompilerVersion(), EFragmentCompilerVersion::FragmentCompiler);
+    EXPECT_EQ(Sys::DynamicBufferSetDescription().mCount[DynamicBufferSetDesc::kLarge], 2);
+    EXPECT_EQ(Sys::DynamicBufferSetDescription().mVertexBytes[DynamicBufferSetDesc::kShared], 1 << 20);
+    Sys::DynamicBufferSetDescription().mCount[DynamicBufferSetDesc::kLarge] = 3;
+    EXPECT_EQ(Sys::DynamicBufferSetDescription().mCount[DynamicBufferSetDesc::kLarge], 3) << "a reference";
+    Sys::EnableDualBufferMode(false);
+    Sys::EnableUberSorbelMaterial(false);
+    Sys::FragmentCompilerVersion(EFragmentCompilerVersion::StageCompiler);
+    Sys::DynamicBufferSetDescription({});
+
     const KString before = Sys::ApplicationTempDirectory();
     Sys::ApplicationTempDirectory(KString(L"/tmp/elsewhere/"));
     EXPECT_EQ(Sys::ApplicationTempDirectory(), KString(L"/tmp/elsewhere/"));
