@@ -1,8 +1,10 @@
 #include "support/SystemFixture.h"
+#include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/Pager.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/FormatCache.h"
@@ -84,6 +86,41 @@ TEST_F(VertexBufferCache, SeveralStreamsComeWholeOrNotAtAll) {
     EXPECT_EQ(Cache().Acquire(mTwo, 2, {}, {}, EBufferState::System, oneShort), nullptr);
     EXPECT_EQ(Cache().Acquire(static_cast<AVertexFormat*>(nullptr), 2, {}, {}, EBufferState::System, words),
               nullptr);
+}
+
+// Index buffers from pages and the buffers that wrap a client's memory are entered in the cache too, and only
+// a cache made while the host asked for dual buffers keeps a system copy beside the device's.
+TEST_F(VertexBufferCache, IndexAndClientBuffersAreListedAndDualOnlyWhenTheHostAsked) {
+    const std::vector<float> indices = {0, 0, 0};
+    const AutoPtr<PageHandle> page = Page(indices);
+    const AutoPtr<AIndexBuffer> paged =
+        Cache().Acquire(3, EElementFormat::Index32, *page, {}, {}, EBufferState::System, true);
+    const AutoPtr<AIndexBuffer> clientIndices = Cache().AcquireClientIndexBuffer();
+    const AutoPtr<VertexBuffer> clientVertices = Cache().AcquireClientVertexBuffer();
+    for (const IBuffer* buffer :
+         {static_cast<const IBuffer*>(paged.Get()), static_cast<const IBuffer*>(clientIndices.Get()),
+          static_cast<const IBuffer*>(clientVertices.Get())}) {
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->VirtualDevice(), mDevice);
+        EXPECT_TRUE(Cache().Contains(buffer));
+    }
+    EXPECT_EQ(paged->ElementCount(), 3);
+    EXPECT_FALSE(HasAny(paged->BufferState(), EBufferState::DualBuffer)) << "dual buffers are off";
+    EXPECT_TRUE(HasAll(clientIndices->BufferState(), EBufferState::Client));
+    EXPECT_TRUE(HasAll(clientVertices->BufferState(), EBufferState::Client));
+    const AutoPtr<BufferCache> withoutDevice = new BufferCache(nullptr);
+    EXPECT_EQ(withoutDevice->AcquireClientIndexBuffer(), nullptr);
+    EXPECT_EQ(withoutDevice->AcquireClientVertexBuffer(), nullptr);
+
+    Sys::EnableDualBufferMode(true);
+    AVirtualDevice* dual = CreateDiagDevice();
+    Sys::EnableDualBufferMode(false);
+    const AutoPtr<AIndexBuffer> kept =
+        BufferCache::Of(dual)->Acquire(3, EElementFormat::Index32, *page, {}, {}, EBufferState::System, true);
+    const AutoPtr<AIndexBuffer> single = BufferCache::Of(dual)->Acquire(3, EElementFormat::Index32, *page, {},
+                                                                        {}, EBufferState::System, false);
+    EXPECT_TRUE(HasAny(kept->BufferState(), EBufferState::DualBuffer));
+    EXPECT_FALSE(HasAny(single->BufferState(), EBufferState::DualBuffer));
 }
 
 } // namespace

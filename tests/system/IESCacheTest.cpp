@@ -114,6 +114,7 @@ TEST_F(IESCacheTest, AtlasHoldsEveryWebApart) {
     auto* texture = InterfaceCast<ASimpleTexture>(atlas->TheTexture());
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->ArraySlices(), Cache().AtlasLayers());
+    EXPECT_EQ(texture->MipLevels(), 1) << "charts of a level of their own";
     std::vector<Rectangle> placed;
     for (const auto& profile : profiles) {
         const Rectangle r = Where(profile);

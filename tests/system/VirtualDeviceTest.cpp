@@ -47,6 +47,14 @@ TEST_F(VirtualDevice, FramesAndScenesNestOneWayOnly) {
     EXPECT_TRUE(mDevice->EndFrame());
     EXPECT_EQ(Sys::FrameStamp(), frame + 1);
     EXPECT_EQ(mDevice->SceneStamp(), 2);
+
+    // A stamp may be set forward, or to itself, but not back.
+    mDevice->SceneStamp(5);
+    mDevice->SceneStamp(5);
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+    mDevice->SceneStamp(4);
+    EXPECT_THAT(Messages(), ElementsAre("The scene stamp cannot move back."));
+    EXPECT_EQ(mDevice->SceneStamp(), 5);
 }
 
 TEST_F(VirtualDevice, StacksBringBackWhatWasBound) {
@@ -69,6 +77,17 @@ TEST_F(VirtualDevice, StacksBringBackWhatWasBound) {
     Diag(mDevice).TakeCalls();
     mDevice->PopBlendState(true);
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("SetBlendState(null, 1)"));
+
+    const AutoPtr<ADepthStencilState> depth = new ADepthStencilState(mDevice);
+    mDevice->SetDepthStencilState(depth);
+    mDevice->PushDepthStencilState();
+    mDevice->SetDepthStencilState(nullptr);
+    TakeCalls(mDevice);
+    mDevice->PopDepthStencilState(true);
+    EXPECT_EQ(mDevice->DepthStencilState(), depth.Get());
+    EXPECT_THAT(TakeCalls(mDevice),
+                ElementsAre(AllOf(testing::StartsWith("SetDepthStencilState("),
+                                  testing::Not(testing::HasSubstr("null")), EndsWith(", 1)"))));
 
     mDevice->SetBlendState(first);
     mDevice->PushBlendState();
