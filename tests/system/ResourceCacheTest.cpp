@@ -4,6 +4,7 @@
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/Threads.h"
+#include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/ConstantsCache.h"
 #include "vyr/system/caches/FormatCache.h"
@@ -122,6 +123,50 @@ TEST_F(Caches, FormatsCombineIntoStreamsAndComeApartAgain) {
     EXPECT_EQ(formats.Acquire(parts, 0), nullptr) << "no parts make no format";
     const AVertexFormat* const gap[] = {&positions, nullptr};
     EXPECT_EQ(formats.Acquire(gap, 2), nullptr);
+}
+
+// A format is found by its bits, in one stream of the standard layout, or by its name, whatever the fields of
+// the one asked for; bits of more texture coordinate sets than the device has are made, with a warning.
+TEST_F(Caches, AFormatIsFoundByItsBitsOrByItsName) {
+    DiagnosticSetup setup;
+    setup.caps.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level4_0);
+    AVirtualDevice* device = CreateDiagDevice(setup);
+    FormatCache& formats = device->Caches().VertexFormats();
+    const VertexFormat position(EVertexFormat::Position), colour(EVertexFormat::FloatColor);
+    const AVertexFormat* const parts[] = {&position, &colour};
+    AVertexFormat* const split = formats.Acquire(parts, 2);
+    ASSERT_NE(split, nullptr);
+    AVertexFormat* const whole = AcquireFormat(device, EVertexFormat::Position | EVertexFormat::FloatColor);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_NE(whole, split);
+    EXPECT_EQ(whole->StreamCount(), 1);
+    EXPECT_EQ(formats.Acquire(EVertexFormat::Position | EVertexFormat::FloatColor), whole);
+
+    ASSERT_EQ(device->Caps()->MaxTexcoords(), 8);
+    const EVertexFormat lastSet = EVertexFormat::Position | TexCoordBit(7);
+    AVertexFormat* const eightSets = formats.Acquire(lastSet);
+    ASSERT_NE(eightSets, nullptr);
+    EXPECT_EQ(eightSets->FormatBits(), lastSet);
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+    EXPECT_NE(formats.Acquire(EVertexFormat::Position | TexCoordBit(8)), nullptr);
+    EXPECT_THAT(Messages(), ElementsAre("texture coordinate index is too large"));
+
+    VertexFormat named(EVertexFormat::Position | EVertexFormat::Normal);
+    named.Name(VYR_NAME(L"lit"));
+    AVertexFormat* const entered = AcquireFormat(device, &named);
+    ASSERT_NE(entered, nullptr);
+    EXPECT_EQ(entered->Name(), VYR_NAME(L"lit"));
+    EXPECT_EQ(AcquireFormat(device, VYR_NAME(L"lit")), entered);
+    EXPECT_EQ(AcquireFormat(device, VYR_NAME(L"unlit")), nullptr);
+    VertexFormat otherFields(EVertexFormat::Position);
+    otherFields.Name(VYR_NAME(L"lit"));
+    EXPECT_EQ(formats.Acquire(&otherFields), entered);
+
+    AVertexFormat* const streams[] = {eightSets, entered};
+    AVertexFormat* const combined = AcquireFormat(device, streams, 2);
+    ASSERT_NE(combined, nullptr);
+    EXPECT_EQ(AcquireFormat(device, combined, 0), eightSets);
+    EXPECT_EQ(AcquireFormat(device, combined, 1)->FormatBits(), entered->FormatBits());
 }
 
 TEST_F(Caches, TheConstantsCacheTakesNoBufferBackFromNothing) {
