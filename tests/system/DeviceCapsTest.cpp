@@ -20,6 +20,21 @@ TEST(DeviceCaps, TheLevelIsTheHighestReachedWithoutAGap) {
         EXPECT_EQ(LevelOf(ADeviceCaps::MinimalFeatures(level)), level);
     }
 
+    // A stage's limits hold when each of them does.
+    const ShaderDesc pixel4 = ADeviceCaps::MinimalFeatures(Level4_0).Shader(EShaderType::Pixel),
+                     pixel5 = ADeviceCaps::MinimalFeatures(Level5_0).Shader(EShaderType::Pixel);
+    EXPECT_TRUE(pixel5 >= pixel4);
+    EXPECT_FALSE(pixel4 >= pixel5);
+    EXPECT_TRUE(pixel4 == ADeviceCaps::MinimalFeatures(Level4_0).Shader(EShaderType::Pixel));
+    ShaderDesc fewerTextures = pixel5;
+    --fewerTextures.Textures;
+    EXPECT_FALSE(fewerTextures == pixel5);
+    EXPECT_FALSE(fewerTextures >= pixel5);
+    EXPECT_TRUE(pixel5 >= fewerTextures);
+    ShaderDesc otherExtra = pixel5;
+    otherExtra.ExtraCount += 5;
+    EXPECT_TRUE(otherExtra == pixel5) << "the back-end's count is not compared";
+
     const struct {
         void (*weaken)(FeatureDesc&);
         EFeatureLevel level;
