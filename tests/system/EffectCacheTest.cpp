@@ -69,6 +69,8 @@ TEST_F(EffectPrototypes, AFragmentsEffectIsThePrototypeOfItsName) {
     ASSERT_NE(prototype, nullptr);
     EXPECT_EQ(Cache().Acquire(fragment, nullptr, mDevice), effect);
     EXPECT_EQ(Cache().Acquire(fragment, N("tinted"), mDevice), effect);
+    EXPECT_EQ(Cache().Acquire(MakeFragment("", {}), nullptr, mDevice), nullptr) << "an effect without a name";
+    EXPECT_EQ(Cache().Acquire(static_cast<AFragment*>(nullptr), N("tinted"), mDevice), nullptr);
 }
 
 // Source in memory is kept under its text: the same text is compiled once, and an effect entered under a

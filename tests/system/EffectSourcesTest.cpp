@@ -9,6 +9,7 @@
 #include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
+#include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/system/Sys.h"
@@ -76,6 +77,19 @@ TEST_F(EffectCacheTest, AMissingTechniqueFailsAFileButOnlyWarnsForABuffer) {
     EXPECT_NE(Acquire(mDevice, kTwoTechniques, L"Absent"), nullptr);
     EXPECT_THAT(Messages(), ElementsAre(testing::AllOf(HasSubstr("Unable to find the specified technique."),
                                                        HasSubstr("Absent"))));
+}
+
+// A device of the next generation picks the technique of a file itself; without one it takes the first.
+TEST_F(EffectCacheTest, ANextGenerationDeviceCompilesTheTechniqueOfAFile) {
+    AVirtualDevice* device = CreateDiagDevice({.nextGeneration = true});
+    const AutoPtr<ADrawContext> context = new ADrawContext(device);
+    const KString file = mFolder.Write("main.fx", std::string(kTwoTechniques));
+    IRenderEffect* twice = AcquireEffect(device, Intern(L"main"), file, Intern(L"Twice"));
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice->GetPassCount(*context), 2);
+    const AutoPtr<AFXEffect> first = device->NewFXEffect(file, nullptr, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetPassCount(*context), 1);
 }
 
 TEST_F(EffectCacheTest, PrefersAPrecompiledFileInTheFolderOfTheDevicesClass) {
@@ -202,10 +216,11 @@ public:
     }
 
     MaterialInstance& Material() const { return *mEffect->Material(); }
-    IRenderEffect* Acquire() const {
+    IRenderEffect* Acquire(ShaderStageSet* stages = nullptr) const {
         return mDevice.Caches().Effects().Acquire(
-            mEffect->Material(), dynamic_cast<const AFragmentEffectInstance&>(*mInstance), mScheme, nullptr);
+            mEffect->Material(), dynamic_cast<const AFragmentEffectInstance&>(*mInstance), mScheme, stages);
     }
+    UString* SchemeKey() const { return mScheme->ActivateCompositeKey(); }
 
 private:
     AVirtualDevice& mDevice;
@@ -264,6 +279,25 @@ TEST_F(EffectCacheTest, AMaterialIsCompiledByTheCompilerOfTheSystemsVersion) {
             EXPECT_THAT(Messages(), testing::Contains("Unknown fragment compiler version."));
         }
     }
+}
+
+// Stages beyond the pixel stage join the scheme's part of the key, and so make an effect of their own.
+TEST_F(EffectCacheTest, AStageSetMakesAnEffectOfItsOwn) {
+    const MaterialOnDevice material(*mDevice);
+    IRenderEffect* plain = material.Acquire();
+    ASSERT_NE(plain, nullptr);
+    const AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
+    EXPECT_EQ(material.Acquire(stages), plain) << "a set without stages";
+    stages->Flags(ToBits(EStageFlags::UseVertexShader));
+    stages->SetupDefaultInstances();
+    mDevice->NextSceneStamp(); // The key is built again for a later scene.
+    IRenderEffect* staged = material.Acquire(stages);
+    Messages();
+    ASSERT_NE(staged, nullptr);
+    EXPECT_NE(staged, plain);
+    EXPECT_EQ(ViewOf(staged->GetHashKey().Name()), std::wstring(ViewOf(material.SchemeKey())) + L"_" +
+                                                       std::wstring(ViewOf(stages->CompositeKey())));
+    EXPECT_NE(ViewOf(stages->CompositeKey()), L"");
 }
 
 } // namespace
