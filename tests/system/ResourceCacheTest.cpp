@@ -167,6 +167,16 @@ TEST_F(Caches, AFormatIsFoundByItsBitsOrByItsName) {
     ASSERT_NE(combined, nullptr);
     EXPECT_EQ(AcquireFormat(device, combined, 0), eightSets);
     EXPECT_EQ(AcquireFormat(device, combined, 1)->FormatBits(), entered->FormatBits());
+
+    // The cache keeps a sorted copy of a format that comes unsorted, and leaves the original as it was.
+    VertexFormat unsorted;
+    unsorted.AddField({EVertexFieldUsage::Tangent, EVertexFieldType::Float3});
+    unsorted.AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3});
+    AVertexFormat* const sorted = formats.Acquire(&unsorted);
+    ASSERT_NE(sorted, nullptr);
+    EXPECT_EQ(sorted->Field(0).FieldUsage(), EVertexFieldUsage::Position);
+    EXPECT_EQ(sorted->Field(1).FieldUsage(), EVertexFieldUsage::Tangent);
+    EXPECT_EQ(unsorted.Field(0).FieldUsage(), EVertexFieldUsage::Tangent);
 }
 
 TEST_F(Caches, TheConstantsCacheTakesNoBufferBackFromNothing) {
@@ -286,6 +296,10 @@ TEST_F(Caches, MisuseIsRefusedWithAWarning) {
 
     EXPECT_FALSE(mNamed.Remove(resource));
     EXPECT_FALSE(mOwning.RemoveAt(1));
+    const AutoPtr<TestResource> named = new TestResource(&mNamed, VYR_NAME(L"named"));
+    EXPECT_TRUE(mNamed.InternalAdd(named)) << "what is entered says so";
+    EXPECT_FALSE(mNamed.InternalAdd(AutoPtr<TestResource>(new TestResource(&mNamed, VYR_NAME(L"named")))))
+        << "the name is taken";
     EXPECT_EQ(mOwning[-1], nullptr);
     EXPECT_EQ(mOwning.Count(), 1);
 }

@@ -194,5 +194,39 @@ TEST_F(NamedTextures, TheCacheFolderMovesOnceIntoTheHostsFolder) {
     EXPECT_FALSE(std::filesystem::exists(before.Text()));
 }
 
+// A picture's proportions name its layout within a hundredth of the ratio either way; a cube is a cube, and
+// any other type of texture has none.
+TEST(EnvironmentLayouts, AreTheProportionsWithinAHundredth) {
+    using enum EEnvMapType;
+    const struct {
+        int width;
+        EEnvMapType layout;
+    } kCases[] = {{744, VerticalCross},
+                  {756, VerticalCross},
+                  {759, None},
+                  {741, None},
+                  {1323, HorizontalCross},
+                  {1344, HorizontalCross},
+                  {1349, None},
+                  {1317, None},
+                  {1984, LatitudeLongitude},
+                  {2016, LatitudeLongitude},
+                  {2024, None},
+                  {1976, None},
+                  {3968, Strip},
+                  {4032, Strip},
+                  {4048, None},
+                  {3952, None},
+                  {992, Sphere},
+                  {1008, Sphere},
+                  {1012, None},
+                  {988, None}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(TextureCache::GetEnvMapType(c.width, 1000, ETextureType::Texture2D), c.layout) << c.width;
+    }
+    EXPECT_EQ(TextureCache::GetEnvMapType(1000, 1000, ETextureType::Cube), Cube);
+    EXPECT_EQ(TextureCache::GetEnvMapType(1000, 1000, ETextureType::Volume), None);
+}
+
 } // namespace
 } // namespace Vyr::Test
