@@ -108,8 +108,10 @@ private:
                           probe.windowed;
         return made ? std::optional<std::uint64_t>(640) : std::nullopt;
     }
-    std::shared_ptr<DxgiFactory> CreateFactory(std::string_view, std::string_view id) override {
-        return As<DxgiFactory>(id);
+    /// Only an exported entry point makes a factory, and only of the two interfaces that DXGI has.
+    std::shared_ptr<DxgiFactory> CreateFactory(std::string_view entryPoint, std::string_view id) override {
+        const bool known = id == DxgiLibrary::kFactoryInterface || id == DxgiLibrary::kFactory14Interface;
+        return known && Exports(entryPoint) ? As<DxgiFactory>(id) : nullptr;
     }
     std::shared_ptr<DxgiAdapter> Adapter(int index) override {
         mAdapterIndex = index;
