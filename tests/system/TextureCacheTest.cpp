@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace Vyr::Test {
 namespace {
@@ -177,9 +178,36 @@ TEST_F(NamedTextures, AFileChangedAfterTheYear9999IsRefusedWithAWarning) {
     EXPECT_THAT(Messages(), testing::ElementsAre("fail to retrieve the time stamp of the file"));
 }
 
+/// Describes every file and throws at it, or describes it and loads nothing.
+class FailingHandler : public OneFaceHandler {
+public:
+    explicit FailingHandler(bool throws) : mThrows(throws) {}
+    ImageInfo* QueryImageInfo(const KString& file) override {
+        return mThrows ? throw std::runtime_error("unreadable") : OneFaceHandler::QueryImageInfo(file);
+    }
+    IMemoryWrapper<void>* LoadImage(ImageDescription&, const KString&, int, int, int, EFormat) override {
+        return nullptr;
+    }
+
+private:
+    bool mThrows;
+};
+
+// The handler averages the pixels it loads; a file that it cannot describe gives 2, one it cannot load 0.
 TEST_F(NamedTextures, TheAverageColourIsTheImageHandlers) {
-    Sys::ImageHandler(new OneFaceHandler);
-    EXPECT_EQ(Cache().AcquireAverageColor(KString(L"any")), vec4<float>(0xFF));
+    IImageHandler* installed = nullptr; // The last one goes with the system.
+    const auto averageWith = [&](IImageHandler* handler) {
+        Sys::ImageHandler(handler);
+        if (installed) {
+            installed->Delete();
+        }
+        installed = handler;
+        return Cache().AcquireAverageColor(KString(L"any"));
+    };
+    EXPECT_EQ(averageWith(new OneFaceHandler), vec4<float>(0xFF));
+    EXPECT_EQ(averageWith(new BlindImageHandler), vec4<float>(2));
+    EXPECT_EQ(averageWith(new FailingHandler(true)), vec4<float>(2));
+    EXPECT_EQ(averageWith(new FailingHandler(false)), vec4<float>(0));
 }
 
 // The cache's folder moves once into a folder of the host's, and the one of before goes.

@@ -209,6 +209,14 @@ TEST_F(TextureCaching, EnvironmentMapsFromFiles) {
         EXPECT_EQ(again, mTexture);
     }
 
+    // A DDS file that is not a cross is made by the device, and keeps its layout.
+    UString* stored = WriteDDS("sky.dds", kRGBA, {8, 4}, 1, Bytes(8 * 4 * 4));
+    TakeCalls(mDevice);
+    ASSERT_EQ(Textures().AcquireEnvironmentMap(mTexture, stored, kResize, 1, false), Success);
+    EXPECT_EQ(mTexture->EnvMapType(), EEnvMapType::LatitudeLongitude);
+    EXPECT_THAT(TakeCalls(mDevice, "CreateTexture"),
+                ElementsAre(testing::StartsWith("CreateTextureFromFile")));
+
     UString* blocks = WriteDDS("cross.dds", EFORMAT_X1_UNORM, {16, 12}, 1, Bytes(16 * 12 / 2));
     EXPECT_EQ(Textures().AcquireEnvironmentMap(mTexture, blocks, kResize, 1, false), UnsupportedFormat);
     EXPECT_THAT(Messages(), ElementsAre("Unsupported format encoding!"));
