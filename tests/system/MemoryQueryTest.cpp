@@ -46,7 +46,10 @@ TEST(MemoryQuery, MeasuresThePrimaryAdapterByTheBestMeansAtHand) {
         {"the probe and WMI", false,
          [](ScriptedMachine& m) {
              m.description.reset();
-             m.controllers = {{L"PCI\\VEN_1&A", 1}, {L"PCI\\VEN_1&B", 512}, {L"PCI\\MIRROR", 9999}};
+             m.controllers = {{L"PCI\\VEN_1&A", 1},
+                              {L"PCI\\VEN_1&B", 512},
+                              {L"PCI\\MIRROR", 9999},
+                              {L"PCI\\GEN_1&C", 8192}};
          },
          640, 512, 0},
         {"no Direct3D 9", false, [](ScriptedMachine& m) { m.missing.insert("d3d9.dll"); }, 0, 0, 0},

@@ -33,9 +33,11 @@ protected:
 
 // Read as the test program is loaded, before any frame.
 const int kFrameStampAtLoad = Sys::FrameStamp();
+const bool kResettingAtLoad = Sys::Resetting();
 
 TEST_F(VirtualDevice, FramesAndScenesNestOneWayOnly) {
     EXPECT_EQ(kFrameStampAtLoad, 0) << "frames count from 0";
+    EXPECT_FALSE(kResettingAtLoad) << "nothing is torn down before the system first comes up";
     const int frame = Sys::FrameStamp();
     EXPECT_FALSE(mDevice->EndFrame());
     EXPECT_TRUE(mDevice->BeginFrame());
