@@ -123,5 +123,19 @@ TEST_F(VertexBufferCache, IndexAndClientBuffersAreListedAndDualOnlyWhenTheHostAs
     EXPECT_FALSE(HasAny(single->BufferState(), EBufferState::DualBuffer));
 }
 
+// A named buffer is entered under its name and found by it; one that is entered already is refused, with a
+// word rather than for its name.
+TEST_F(VertexBufferCache, ANamedBufferIsFoundByItsName) {
+    const AutoPtr<AVertexBuffer> own =
+        Cache().Acquire(mOne, 2, 0, mFirst.data(), {}, {}, EBufferState::System);
+    ASSERT_TRUE(Cache().Remove(own));
+    own->Name(Intern(L"mine"));
+    EXPECT_TRUE(Cache().Add(own));
+    EXPECT_EQ(Cache().Acquire(Intern(L"mine")), own.Get());
+    EXPECT_EQ(Cache().Acquire(Intern(L"theirs")), nullptr);
+    EXPECT_FALSE(Cache().Add(own));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Attempting to add existing resource again to the cache."));
+}
+
 } // namespace
 } // namespace Vyr::Test

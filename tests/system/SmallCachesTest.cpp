@@ -164,6 +164,14 @@ TEST_F(SmallCachesTest, EqualInstancesShareOneUntilItsLastUserIsGone) {
     EXPECT_EQ(cache.Acquire(instance)->CacheIndex(), -1) << "its name is taken";
     shared.Reset();
     EXPECT_EQ(cache.Count(), 0);
+
+    // A host's instance is entered as it is, under its own name.
+    const AutoPtr<EffectInstance> own = InstanceWith("float own;");
+    own->Name(Intern(L"own"));
+    EXPECT_TRUE(cache.Add(own));
+    EXPECT_EQ(cache.Acquire(Intern(L"own")), own);
+    EXPECT_EQ(cache.Acquire(InstanceWith("float own;")), own);
+    EXPECT_EQ(cache.Acquire(static_cast<const EffectInstance*>(nullptr)), nullptr);
 }
 
 } // namespace
