@@ -115,12 +115,23 @@ TEST_F(VertexBufferCache, IndexAndClientBuffersAreListedAndDualOnlyWhenTheHostAs
     Sys::EnableDualBufferMode(true);
     AVirtualDevice* dual = CreateDiagDevice();
     Sys::EnableDualBufferMode(false);
-    const AutoPtr<AIndexBuffer> kept =
-        BufferCache::Of(dual)->Acquire(3, EElementFormat::Index32, *page, {}, {}, EBufferState::System, true);
-    const AutoPtr<AIndexBuffer> single = BufferCache::Of(dual)->Acquire(3, EElementFormat::Index32, *page, {},
-                                                                        {}, EBufferState::System, false);
-    EXPECT_TRUE(HasAny(kept->BufferState(), EBufferState::DualBuffer));
-    EXPECT_FALSE(HasAny(single->BufferState(), EBufferState::DualBuffer));
+    // Each way of making a buffer keeps a system copy where it is asked to, and only on that device.
+    const std::uint32_t words[3] = {};
+    for (AVirtualDevice* device : {mDevice, dual}) {
+        BufferCache& cache = *BufferCache::Of(device);
+        for (const bool asked : {false, true}) {
+            const AutoPtr<IBuffer> buffers[] = {
+                cache.Acquire(mOne, 2, 0, mFirst.data(), {}, {}, EBufferState::System, asked),
+                cache.Acquire(mOne, 2, 0, *page, {}, {}, EBufferState::System, asked),
+                cache.Acquire(3, EElementFormat::Index32, false, words, {}, {}, EBufferState::System, asked),
+                cache.Acquire(3, EElementFormat::Index32, *page, {}, {}, EBufferState::System, asked)};
+            for (const AutoPtr<IBuffer>& buffer : buffers) {
+                ASSERT_NE(buffer, nullptr);
+                EXPECT_EQ(HasAny(buffer->BufferState(), EBufferState::DualBuffer), asked && device == dual)
+                    << &buffer - buffers;
+            }
+        }
+    }
 }
 
 // A named buffer is entered under its name and found by it; one that is entered already is refused, with a

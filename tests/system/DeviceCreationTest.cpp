@@ -189,6 +189,9 @@ TEST_F(DeviceCreation, SettingsAreEnumeratedQualifiedAndTurnedIntoParameters) {
     EXPECT_EQ(fromSetting.BackBufferFormat(), settings[1]->BackBufferFormat);
     EXPECT_EQ(fromSetting.DepthStencilFormat(), EFORMAT_D24S8);
     EXPECT_EQ(CreateDevice(fromSetting)->Name(), DeviceNames::Null());
+
+    ASSERT_TRUE(Sys::Reset());
+    EXPECT_EQ(Sys::AvailableDeviceSettings().Count(), 0) << "a reset forgets them";
 }
 
 /// Accepts everything, but cannot list the modes of its second display format.
