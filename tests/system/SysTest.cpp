@@ -253,6 +253,29 @@ TEST_F(SysLifeCycle, BadPluginsAreReportedAndLeaveTheSystemUsable) {
                 ElementsAre(AllOf(StartsWith("Fail to tear down plugin."), HasSubstr("libVyrObjects.so"))));
 }
 
+/// A class of a layer above the library, which the system knows by its name only.
+struct ForeignObject : IClone {
+    IClone* Clone() const override { return new ForeignObject; }
+};
+
+// The text classes of the layers above are made by the name that the parameters give as their interface.
+TEST_F(SysLifeCycle, TheTextClassesAboveAreMadeByTheirName) {
+    ASSERT_TRUE(Sys::Initialize());
+    ObjModel::Factory().AddObject(VYR_NAME(L"HostTextClass"), static_cast<IClone*>(new ForeignObject));
+    ACreationParameters known(nullptr, VYR_NAME(L"HostTextClass")),
+        unknown(nullptr, VYR_NAME(L"NoTextClass"));
+    const std::unique_ptr<IClone> font(reinterpret_cast<IClone*>(Sys::CreateFontDevice(&known)));
+    const std::unique_ptr<IClone> languages(
+        reinterpret_cast<IClone*>(Sys::CreateMultilanguageHandler(&known)));
+    EXPECT_TRUE(dynamic_cast<ForeignObject*>(font.get()));
+    EXPECT_TRUE(dynamic_cast<ForeignObject*>(languages.get()));
+    EXPECT_NE(font, languages);
+    EXPECT_EQ(Sys::CreateFontDevice(&unknown), nullptr);
+    EXPECT_EQ(Sys::CreateMultilanguageHandler(&unknown), nullptr);
+    ObjModel::Factory().RemoveObject(VYR_NAME(L"HostTextClass"));
+    Sys::Shutdown();
+}
+
 TEST_F(SysLifeCycle, AResetBeforeInitializeIsNotCounted) {
     ASSERT_TRUE(Sys::Reset());
     Sys::Shutdown();
