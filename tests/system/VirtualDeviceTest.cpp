@@ -1,7 +1,9 @@
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
+#include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/draw/DrawManager.h"
 #include "vyr/states/SubThreadDeviceState.h"
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -174,6 +176,24 @@ TEST_F(VirtualDevice, MakesOneDynamicBufferManagerWhenAsked) {
     EXPECT_EQ(mDevice->DynamicBufferManager(true), made);
     EXPECT_TRUE(mDevice->CreateDynamicBufferManager());
     EXPECT_EQ(mDevice->DynamicBufferManager(false), made);
+}
+
+// The buffers of immediate drawing, the device's own and those that devices share, go when the host clears
+// the threads' caches.
+TEST_F(VirtualDevice, ClearingTheThreadCachesLetsGoOfTheDynamicBuffers) {
+    DynamicBufferSetDesc described;
+    for (const int kind :
+         {DynamicBufferSetDesc::kSmall, DynamicBufferSetDesc::kLarge, DynamicBufferSetDesc::kShared}) {
+        described.mCount[kind] = 1;
+        described.mVertexBytes[kind] = described.mIndexBytes[kind] = 256;
+    }
+    Sys::DynamicBufferSetDescription(described);
+    const int before = AIndexBuffer::NetObjectCount();
+    Sys::Drawing().InitDynamicBuffers(mDevice);
+    EXPECT_GT(AIndexBuffer::NetObjectCount(), before);
+    Sys::ClearThreadCaches();
+    EXPECT_EQ(AIndexBuffer::NetObjectCount(), before);
+    Sys::DynamicBufferSetDescription({});
 }
 
 TEST_F(VirtualDevice, TargetsMustAgreeToBeBound) {
