@@ -119,6 +119,14 @@ TEST_F(LightCacheEntries, APhotometricRecordNamesItsChartInTheAtlas) {
     EXPECT_TRUE(std::ranges::any_of(expected, [](const Chart& c) {
         return std::get<1>(c) != std::get<2>(c);
     })) << "a chart off the diagonal tells the corner's two coordinates apart";
+
+    // Lights without webs keep the atlas of before.
+    _ArrayList<LightInstance*> plain;
+    plain.Add(mLights[0]);
+    AutoPtr<AVertexBuffer> buffer;
+    AutoPtr<TextureInstance> atlas;
+    Cache().Acquire(*mContext, plain, buffer, atlas);
+    EXPECT_EQ(atlas, mAtlas);
 }
 
 } // namespace

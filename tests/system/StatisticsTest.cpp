@@ -40,6 +40,12 @@ TEST(Statistics, AStatisticKeepsItsKind) {
     statistics.SetParameter(L"Note", 5, true);
     EXPECT_EQ(find(L"Count")->AsInt(), 3);
 
+    for (const wchar_t* name : {L"InputFilename", L"OutputFilename", L"TimeStamp", L"StatsTimingExists",
+                                L"StatsCountingExists", L"StatsReleaseCompile", L"Count", L"Note"}) {
+        EXPECT_TRUE(find(name)->IsPublic()) << ToUtf8(name);
+    }
+    EXPECT_FALSE(find(L"Ticks")->IsPublic());
+
     statistics.Reset();
     EXPECT_EQ(find(L"Count")->AsInt(), 0);
     EXPECT_EQ(find(L"Ticks")->AsLongLong(), (std::int64_t{1} << 40) - 1);

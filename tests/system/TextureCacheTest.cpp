@@ -138,6 +138,10 @@ TEST_F(NamedTextures, AnEnvironmentMapIsOfTheTypeThatWasLoaded) {
               Success);
     EXPECT_EQ(texture->TextureType(), ETextureType::Texture2D);
     EXPECT_EQ(texture->EnvMapType(), EEnvMapType::Sphere);
+
+    AutoPtr<ASimpleTexture> named;
+    ASSERT_EQ(Cache().Acquire(named, Intern(folder.Path("face.png")), EResizeMethod::KeepSize), Success);
+    EXPECT_EQ(named->TextureType(), ETextureType::Texture2D) << "a named file, too";
 }
 
 TEST_F(NamedTextures, AFileOfATypeThatNoTextureHasIsLoadedAsAPictureWithAnError) {

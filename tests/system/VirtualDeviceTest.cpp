@@ -73,9 +73,17 @@ TEST_F(VirtualDevice, StacksBringBackWhatWasBound) {
     mDevice->PopBlendState();
     EXPECT_EQ(mDevice->BlendState(), second);
     mDevice->PopBlendState();
+    _SDeviceStateSettings& settings = mDevice->DeviceStateSettings();
+    settings.Viewport = _Box2(1, 2, 3, 4);
+    settings.ScissorRect = _Box2(5, 6, 7, 8);
+    settings.ViewportsOverride.Add(Box3());
     SubThreadDeviceState handedOver;
     mDevice->FillSubThreadDeviceState(handedOver);
     EXPECT_EQ(handedOver.BlendState.Get(), first.Get());
+    EXPECT_EQ(handedOver.Viewport, settings.Viewport);
+    EXPECT_EQ(handedOver.ScissorRect, settings.ScissorRect);
+    EXPECT_EQ(handedOver.ViewportsOverride.Count(), 1);
+    EXPECT_EQ(mDevice->ViewportsOverride().Count(), 1);
     handedOver.BlendState.Reset();
 
     Diag(mDevice).TakeCalls();
