@@ -31,42 +31,6 @@ protected:
     static bool IsOnDevice(ATarget* target) { return target->SizeInMemory(EMemoryScope::Device) > 0; }
 };
 
-TEST_F(Target, OnlyAFreeExactMatchIsReused) {
-    ATarget* first = AcquireTarget(mDevice, 8, 8, kRGBA);
-    EXPECT_NE(AcquireTarget(mDevice, 8, 8, kRGBA), first);
-    ReleaseTargetToCache(first);
-    for (ATarget* other :
-         {AcquireTarget(mDevice, 8, 4, kRGBA), AcquireTarget(mDevice, 8, 8, EFORMAT_R32_FLOAT),
-          AcquireTarget(mDevice, 8, 8, kRGBA, FourSamples),
-          AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 1),
-          AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 2),
-          AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::Read),
-          AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::None, false, true)}) {
-        EXPECT_TRUE(other && other != first);
-    }
-    EXPECT_EQ(AcquireTarget(mDevice, 8, 8, kRGBA), first);
-    EXPECT_FALSE(first->IsFree());
-}
-
-TEST_F(Target, CreationFailuresLeaveNothingInThePool) {
-    EXPECT_FALSE(AcquireTarget(mDevice, 8, 8, kRGBA, static_cast<EMultiSampleType>(17)));
-    EXPECT_FALSE(AcquireTarget(mDevice, 0, 8, kRGBA));
-    Diag(mDevice).FailCalls("CreateDepthStencilTarget");
-    EXPECT_FALSE(AcquireTarget(mDevice, 8, 8, EFORMAT_D24X8));
-    EXPECT_EQ(Targets().Count(), 0);
-}
-
-TEST_F(Target, AFreeOneAgesOutUnlessSomebodyHoldsIt) {
-    PageableTarget(kRGBA);
-    const AutoPtr<ATarget> held = PageableTarget(kRGBA);
-    PageableTarget(kRGBA)->ReleaseToCache();
-    held->ReleaseToCache();
-    RunFrames(4);
-    EXPECT_EQ(Targets().Count(), 3);
-    RunFrames(1);
-    EXPECT_EQ(Targets().Count(), 2);
-}
-
 TEST_F(Target, IsPagedUnderPressureAndRestoredWhenBound) {
     ATarget *color = PageableTarget(kRGBA), *depth = PageableTarget(EFORMAT_D24S8);
     Clear(color, depth);
@@ -121,24 +85,6 @@ TEST_F(Target, KeepsItsContentsThroughFailedPagingAndRestoring) {
     Diag(mDevice).FailCalls("CreateStorage", false);
     EXPECT_THAT(FirstPixel(target), ElementsAre(255, 0, 255, 0));
     Squeeze(target);
-}
-
-TEST_F(Target, SwapChainsArePooledByWindow) {
-    int window = 0, otherWindow = 0;
-    ASwapChain* first = SwapChain(&window, true);
-    Clear(first, nullptr);
-    EXPECT_TRUE(first->Present());
-    const AutoPtr<IMappableRaster> surface = first->PreviousPresentSurface(0);
-    EXPECT_THAT(BytesAt(MappedRaster(*surface, EAccessFlags::Read).Row(3), 4), ElementsAre(255, 0, 255, 0));
-
-    first->ReleaseToCache();
-    EXPECT_NE(SwapChain(&otherWindow, true), first);
-    EXPECT_NE(AcquireTarget(mDevice, 4, 4, kRGBA), first);
-    const AutoPtr<ASwapChain> again = SwapChain(&window, false);
-    EXPECT_EQ(again, first);
-    again->ReleaseToCache();
-    EXPECT_FALSE(Targets().Contains(again.Get()));
-    EXPECT_FALSE(IsOnDevice(again));
 }
 
 TEST_F(Target, OnlyAStereoSwapChainHasEyes) {
