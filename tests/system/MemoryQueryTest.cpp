@@ -54,6 +54,12 @@ TEST(MemoryQuery, MeasuresThePrimaryAdapterByTheBestMeansAtHand) {
          640, 512, 0},
         {"no Direct3D 9", false, [](ScriptedMachine& m) { m.missing.insert("d3d9.dll"); }, 0, 0, 0},
         {"an integrated adapter's budget", true, WithoutAdl, 777, 777, 34},
+        {"an integrated adapter's budget on Windows 8", true,
+         [](ScriptedMachine& m) {
+             WithoutAdl(m);
+             m.version = {6, 2};
+         },
+         777, 777, 34},
         {"its limits before Windows 8", true,
          [](ScriptedMachine& m) {
              WithoutAdl(m);

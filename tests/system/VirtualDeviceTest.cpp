@@ -187,7 +187,7 @@ TEST_F(VirtualDevice, MakesOneDynamicBufferManagerWhenAsked) {
 }
 
 // The buffers of immediate drawing, the device's own and those that devices share, go when the host clears
-// the threads' caches.
+// the threads' caches, and with a reset.
 TEST_F(VirtualDevice, ClearingTheThreadCachesLetsGoOfTheDynamicBuffers) {
     DynamicBufferSetDesc described;
     for (const int kind :
@@ -201,6 +201,11 @@ TEST_F(VirtualDevice, ClearingTheThreadCachesLetsGoOfTheDynamicBuffers) {
     EXPECT_GT(AIndexBuffer::NetObjectCount(), before);
     Sys::ClearThreadCaches();
     EXPECT_EQ(AIndexBuffer::NetObjectCount(), before);
+
+    Sys::Drawing().InitDynamicBuffers(mDevice);
+    EXPECT_GT(AIndexBuffer::NetObjectCount(), before);
+    ASSERT_TRUE(Sys::Reset());
+    EXPECT_EQ(AIndexBuffer::NetObjectCount(), before) << "so does a reset";
     Sys::DynamicBufferSetDescription({});
 }
 
