@@ -179,6 +179,53 @@ TEST_F(Caches, AFormatIsFoundByItsBitsOrByItsName) {
     EXPECT_EQ(unsorted.Field(0).FieldUsage(), EVertexFieldUsage::Tangent);
 }
 
+/// A resource of no kind in particular, which can be copied.
+class PlainResource : public IDeviceResource {
+public:
+    explicit PlainResource(AVirtualDevice* device) : IDeviceResource(device) {}
+    PlainResource(const PlainResource&) = default;
+    PlainResource& operator=(const PlainResource&) = default;
+
+    void Made(EResourceUsage usage, EAccessFlags access) {
+        mUsage = usage;
+        mAccess = access;
+    }
+    void Name(UString*) override {}
+    UString* Name() const override { return nullptr; }
+    AResourceCache* Owner() const override { return nullptr; }
+    std::uint64_t SizeInMemory(EMemoryScope) const override { return 0; }
+    bool OnDeviceLost() override { return true; }
+    bool OnDeviceDispose() override { return true; }
+    bool OnDeviceRestored() override { return true; }
+    void DisposeResource() override {}
+    int CurObjectCount() const override { return 0; }
+};
+
+// A copy takes the source's usage, access, state, client and device, and the stamp of this frame; an
+// assignment takes the source's stamp too. Each holds the device while it lives.
+TEST_F(Caches, ACopyOrAnAssignmentTakesWhatTheResourceWasMadeFor) {
+    const AutoPtr<PlainResource> source = new PlainResource(mDevice);
+    source->Made(EResourceUsage::Dynamic, EAccessFlags::ReadWrite);
+    source->State(EResourceState::Valid);
+    source->Client(this);
+    source->FrameStamp(Sys::FrameStamp() + 7);
+    const int holders = mDevice->RefCount();
+    const AutoPtr<PlainResource> copy = new PlainResource(*source), assigned = new PlainResource(nullptr);
+    *assigned = *source;
+    for (const PlainResource* other : {copy.Get(), assigned.Get()}) {
+        EXPECT_EQ(std::tuple(other->Usage(), other->Access(), other->State(), other->Client(),
+                             other->VirtualDevice()),
+                  std::tuple(EResourceUsage::Dynamic, EAccessFlags::ReadWrite, EResourceState::Valid,
+                             static_cast<void*>(this), mDevice));
+    }
+    EXPECT_EQ(copy->FrameStamp(), Sys::FrameStamp());
+    EXPECT_EQ(assigned->FrameStamp(), source->FrameStamp());
+    EXPECT_EQ(mDevice->RefCount(), holders + 2);
+    *assigned = PlainResource(nullptr);
+    EXPECT_EQ(assigned->VirtualDevice(), nullptr);
+    EXPECT_EQ(mDevice->RefCount(), holders + 1);
+}
+
 TEST_F(Caches, TheConstantsCacheTakesNoBufferBackFromNothing) {
     ConstantsCache& constants = mDevice->Caches().Constants();
     constants.Release(nullptr);
