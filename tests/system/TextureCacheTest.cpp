@@ -5,6 +5,7 @@
 #include "vyr/system/TextureTypes.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/TextureCache.h"
+#include "vyr/textures/LODTexture.h"
 #include "vyr/textures/Texture.h"
 
 #include <fcntl.h>
@@ -61,6 +62,16 @@ TEST_F(NamedTextures, AreMadeOncePerNameAndDevice) {
     EXPECT_EQ(Cache(second).GetResource(elsewhere->Name()), elsewhere);
     EXPECT_NE(first->Name(), elsewhere->Name());
     EXPECT_EQ(first->ResizeMethod(), EResizeMethod::KeepSize);
+
+    // A texture made for a texture of levels knows it, the unnamed ones too.
+    const AutoPtr<LODTexture> levels = new LODTexture(mDevice);
+    AutoPtr<ASimpleTexture> level, unnamed;
+    ASSERT_EQ(Cache().Acquire(KString(L"level"), kAttribute, kPixels, EResizeMethod::KeepSize, level, levels),
+              Success);
+    EXPECT_EQ(level->Parent(), levels.Get());
+    ASSERT_EQ(Cache().Acquire(kAttribute, kPixels, EResizeMethod::KeepSize, unnamed, levels), Success);
+    EXPECT_EQ(unnamed->Parent(), levels.Get());
+    EXPECT_EQ(first->Parent(), nullptr);
 }
 
 // Each entry can be taken out by its name, the first as well as the last; then the name is made afresh.
