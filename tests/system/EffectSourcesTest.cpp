@@ -61,6 +61,7 @@ TEST_F(EffectCacheTest, ATextThatDoesNotCompileGivesAMessageAndCachesNothing) {
     EXPECT_EQ(Messages().size(), 1u);
     EXPECT_EQ(AcquireEffect(mDevice, Intern(L"Stock_Unknown")), nullptr);
     EXPECT_EQ(Effects().Count(), 1);
+    EXPECT_EQ(AcquireEffect(mDevice, Intern(L"Stock_Solid"))->Name(), Intern(L"Stock_Solid"));
 }
 
 TEST_F(EffectCacheTest, AMissingTechniqueFailsAFileButOnlyWarnsForABuffer) {

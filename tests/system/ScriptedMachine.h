@@ -147,9 +147,10 @@ private:
     std::optional<int> CurrentScheme(int) override { return scheme; }
     std::optional<std::vector<Platform::PciAddress>> AncillaryDevices(int) override { return partners; }
     std::optional<std::vector<std::string>> HitList(int list) override { return hitLists[list]; }
+    /// The profile is kept in the driver's area for switchable graphics.
     std::optional<std::vector<Platform::ProfileProperty>> ApplicationProfile(std::string_view,
-                                                                             std::string_view) override {
-        return profile;
+                                                                             std::string_view area) override {
+        return area == "PXDynamic" ? profile : std::nullopt;
     }
     std::optional<std::string> ActiveScheme() override { return "balanced"; }
     std::optional<unsigned> ReadValueIndex(bool onMains, std::string_view, std::string_view,

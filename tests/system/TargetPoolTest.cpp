@@ -41,6 +41,16 @@ TEST_F(TargetPool, OnlyAFreeExactMatchIsReused) {
     EXPECT_EQ(AcquireTarget(mDevice, 8, 8, kRGBA), first);
     EXPECT_FALSE(first->IsFree());
 
+    // Whoever takes a target says whether it may be paged.
+    ReleaseTargetToCache(first);
+    ASSERT_EQ(
+        AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::None, false, false, true),
+        first);
+    EXPECT_TRUE(first->IsPagingEnabled());
+    ReleaseTargetToCache(first);
+    ASSERT_EQ(AcquireTarget(mDevice, 8, 8, kRGBA), first);
+    EXPECT_FALSE(first->IsPagingEnabled());
+
     // A free target that may not be used again stays where it is.
     ReleaseTargetToCache(first);
     first->CanBeReused(false);
