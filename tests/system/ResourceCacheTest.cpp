@@ -296,10 +296,13 @@ TEST_F(Caches, ACrawlPassesOverACacheThatAnotherThreadHolds) {
     held.get_future().wait();
     mDevice->Caches().FreeCrawl(100.0f);
     const int whileHeld = cache.crawls;
+    cache.OwningCache::FreeCrawl(100); // The cache's own crawl passes over it too.
+    const int visitedWhileHeld = resource->visits;
     done.set_value();
     holder.join();
     mDevice->Caches().FreeCrawl(100.0f);
     EXPECT_EQ(std::pair(whileHeld, cache.crawls.load()), std::pair(0, 1));
+    EXPECT_EQ(std::pair(visitedWhileHeld, resource->visits.load()), std::pair(0, 1));
 }
 
 TEST_F(Caches, IndicesAndNamesAgreeWithAModelThroughRandomChanges) {
