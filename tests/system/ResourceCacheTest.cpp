@@ -300,8 +300,10 @@ TEST_F(Caches, ACrawlPassesOverACacheThatAnotherThreadHolds) {
     const int visitedWhileHeld = resource->visits;
     done.set_value();
     holder.join();
+    TakeCalls(mDevice);
     mDevice->Caches().FreeCrawl(100.0f);
     EXPECT_EQ(std::pair(whileHeld, cache.crawls.load()), std::pair(0, 1));
+    EXPECT_THAT(TakeCalls(mDevice, "EndPaging"), ElementsAre("EndPaging()")) << "each crawl ends the paging";
     EXPECT_EQ(std::pair(visitedWhileHeld, resource->visits.load()), std::pair(0, 1));
 }
 

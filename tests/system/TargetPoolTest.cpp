@@ -94,5 +94,16 @@ TEST_F(TargetPool, SwapChainsArePooledByWindow) {
     EXPECT_FALSE(IsOnDevice(again));
 }
 
+// A target that no live device's pool holds is left alone, with a warning.
+TEST_F(TargetPool, ATargetOutsideEveryPoolIsNotReleased) {
+    CreateDiagDevice(); // A second device, whose pool does not hold it either.
+    const AutoPtr<ATarget> target = AcquireTarget(mDevice, 8, 8, kRGBA);
+    ASSERT_TRUE(Targets().Remove(target));
+    ReleaseTargetToCache(target);
+    EXPECT_THAT(Messages(),
+                ElementsAre(testing::StartsWith("ReleaseTargetToCache: the target is in no live")));
+    EXPECT_FALSE(target->IsFree());
+}
+
 } // namespace
 } // namespace Vyr::Test
