@@ -168,7 +168,7 @@ TEST_F(Caches, AFormatIsFoundByItsBitsOrByItsName) {
     EXPECT_EQ(AcquireFormat(device, combined, 0), eightSets);
     EXPECT_EQ(AcquireFormat(device, combined, 1)->FormatBits(), entered->FormatBits());
 
-    // The cache keeps a sorted copy of a format that comes unsorted, and leaves the original as it was.
+    // The cache keeps a sorted copy of a format that comes unsorted, and leaves the one it was given alone.
     VertexFormat unsorted;
     unsorted.AddField({EVertexFieldUsage::Tangent, EVertexFieldType::Float3});
     unsorted.AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3});
