@@ -12,12 +12,15 @@
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/MemoryMonitor.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Texture.h"
 
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace Vyr::Devices {
@@ -299,6 +302,43 @@ TEST_F(EffectCacheTest, AStageSetMakesAnEffectOfItsOwn) {
     EXPECT_EQ(ViewOf(staged->GetHashKey().Name()), std::wstring(ViewOf(material.SchemeKey())) + L"_" +
                                                        std::wstring(ViewOf(stages->CompositeKey())));
     EXPECT_NE(ViewOf(stages->CompositeKey()), L"");
+}
+
+// While memory is short, the effects generated for materials that nothing has used for long are let go of,
+// but not one that a host still holds.
+TEST_F(EffectCacheTest, IdleMaterialEffectsGoWhileMemoryIsShortUnlessHeld) {
+    std::vector<std::unique_ptr<MaterialOnDevice>> materials;
+    std::vector<IRenderEffect*> made;
+    for (int i = 0; i < 3; ++i) {
+        materials.push_back(std::make_unique<MaterialOnDevice>(*mDevice));
+        materials.back()->Material().Name(N("variant" + std::to_string(i)));
+        made.push_back(materials.back()->Acquire());
+        ASSERT_NE(made.back(), nullptr);
+    }
+    EffectCache& cache = Effects();
+    ASSERT_EQ(cache.GeneratedCount(), 3);
+    const AutoPtr<IRenderEffect> held = made[1];
+    const EffectHashKey idleKey = made[0]->GetHashKey();
+    const int frames = cache.AgeLimit() + 2;
+    RunFrames(frames);
+    EXPECT_EQ(cache.GeneratedCount(), 3) << "memory is ample";
+
+    const std::uint64_t system = ObjModel::mSysMemoryLimit, device = ObjModel::mDeviceMemoryLimit;
+    const auto limit = [](std::uint64_t systemBytes, std::uint64_t deviceBytes) {
+        ObjModel::CPUMemoryLimit(systemBytes);
+        ObjModel::GPUMemoryLimit(deviceBytes);
+        ObjModel::mMemoryMonitor->SystemMemoryLimit(systemBytes);
+        ObjModel::mMemoryMonitor->DeviceMemoryLimit(deviceBytes);
+    };
+    const std::int64_t used = ObjModel::mMemoryMonitor->DeviceMemory();
+    ObjModel::mMemoryMonitor->SetDeviceMemory(1024);
+    limit(64, 64);
+    RunFrames(frames);
+    limit(system, device);
+    ObjModel::mMemoryMonitor->SetDeviceMemory(used);
+    EXPECT_EQ(cache.GeneratedCount(), 1);
+    EXPECT_EQ(cache.Find(held->GetHashKey()), held.Get());
+    EXPECT_EQ(cache.Find(idleKey), nullptr);
 }
 
 } // namespace
