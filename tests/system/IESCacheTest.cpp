@@ -209,6 +209,33 @@ TEST_F(IESCacheTest, ProfilesWithoutWebsKeepTheLastAtlas) {
     EXPECT_EQ(origin, vec2<float>(0, 0)); // untouched
 }
 
+// A profile without a web takes no place: the others' charts are where they are without it.
+TEST_F(IESCacheTest, AProfileWithoutAWebMovesNoChart) {
+    std::vector<AutoPtr<IESLightingMode>> lit;
+    IESModeSet set;
+    for (const auto& [v, h] : {std::pair(10, 10), std::pair(5, 30), std::pair(30, 5), std::pair(45, 45)}) {
+        lit.push_back(Profile(v, h));
+        set.insert(lit.back());
+    }
+    AutoPtr<TextureInstance> atlas;
+    ASSERT_TRUE(Cache().Acquire(set, atlas));
+    const auto places = [&] {
+        std::vector<std::tuple<int, int, int, int, int>> all;
+        for (const auto& profile : lit) {
+            const Rectangle r = Where(profile);
+            all.emplace_back(r.layer, r.x, r.y, r.width, r.height);
+        }
+        return std::pair(all, Cache().AtlasLayers());
+    };
+    const auto alone = places();
+    std::vector<AutoPtr<IESLightingMode>> bare;
+    for (int i = 0; i < 8; ++i) {
+        set.insert(bare.emplace_back(new IESLightingMode));
+    }
+    ASSERT_TRUE(Cache().Acquire(set, atlas));
+    EXPECT_EQ(places(), alone);
+}
+
 TEST_F(IESCacheTest, FindsItemsByValue) {
     const AutoPtr<IESLightingMode> profile = Profile(10, 10);
     ASSERT_EQ(Cache().Count(), 1);

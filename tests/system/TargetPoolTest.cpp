@@ -105,5 +105,12 @@ TEST_F(TargetPool, ATargetOutsideEveryPoolIsNotReleased) {
     EXPECT_FALSE(target->IsFree());
 }
 
+// A target made without a colour of its own clears to opaque black.
+TEST_F(TargetPool, ATargetClearsToOpaqueBlackUnlessTold) {
+    TakeCalls(mDevice);
+    ASSERT_NE(AcquireTarget(mDevice, 8, 8, kRGBA), nullptr);
+    EXPECT_THAT(TakeCalls(mDevice, "CreateRenderTarget"), ElementsAre(testing::EndsWith(", 0, 0, 0, 1)")));
+}
+
 } // namespace
 } // namespace Vyr::Test
