@@ -257,7 +257,8 @@ TEST_F(EffectCacheTest, ARefusedMaterialIsDumpedUnderTheExtensionOfTheDevicesCla
         material.Material().Name(N(name));
         Vyr::Test::Diag(device).FailCalls("NewFXEffect");
         EXPECT_EQ(material.Acquire(), nullptr);
-        Messages();
+        EXPECT_THAT(Messages(), testing::Each(testing::Not(HasSubstr("Fragment compiler errors."))))
+            << "the compiler found none";
         const std::string expected = std::string(extension);
         EXPECT_THAT(FilesIn(folder),
                     ElementsAre(".._escape_" + std::string(255 - 10 - expected.size(), 'm') + expected));
