@@ -1,4 +1,5 @@
 #include "textures/TextureFixture.h"
+#include "vyr/objects/MemoryMonitor.h"
 #include "vyr/textures/SwapChain.h"
 
 namespace Vyr::Test {
@@ -73,6 +74,14 @@ TEST_F(TargetPool, AFreeOneAgesOutUnlessSomebodyHoldsIt) {
     RunFrames(4);
     EXPECT_EQ(Targets().Count(), 3);
     RunFrames(1);
+    EXPECT_EQ(Targets().Count(), 2);
+
+    // So it does where each device crawls its own caches.
+    ObjModel::mMemoryScheduler->CrawlPerDevice(true);
+    PageableTarget(kRGBA, 8)->ReleaseToCache();
+    EXPECT_EQ(Targets().Count(), 3);
+    RunFrames(5);
+    ObjModel::mMemoryScheduler->CrawlPerDevice(false);
     EXPECT_EQ(Targets().Count(), 2);
 }
 
