@@ -348,6 +348,7 @@ TEST_F(Caches, MisuseIsRefusedWithAWarning) {
 
     EXPECT_FALSE(mNamed.Remove(resource));
     EXPECT_FALSE(mOwning.RemoveAt(1));
+    EXPECT_FALSE(mNamed.RemoveAt(0)) << "an empty list of names";
     const AutoPtr<TestResource> named = new TestResource(&mNamed, VYR_NAME(L"named"));
     EXPECT_TRUE(mNamed.InternalAdd(named)) << "what is entered says so";
     EXPECT_FALSE(mNamed.InternalAdd(AutoPtr<TestResource>(new TestResource(&mNamed, VYR_NAME(L"named")))))

@@ -127,7 +127,14 @@ public:
     }
     IMemoryWrapper<void>* LoadTextureImage(ImageDescription& description, const KString&, int, int, int,
                                            EFormat format, bool, IImageFormatHandler*) override {
-        description = {.width = 2, .height = 2, .format = format, .bytesPerRow = 8};
+        description = {.width = 2,
+                       .height = 2,
+                       .format = format,
+                       .bytesPerRow = 8,
+                       .hasAlpha = true,
+                       .hasTransparentAlpha = false,
+                       .hasZeroAlpha = false,
+                       .firstRowIsTop = false};
         auto* face = VyrAllocateArray<std::uint32_t>(4);
         std::fill_n(face, 4, 0x336699FF);
         return new MemoryArrayWrapper<void, std::uint32_t>(face);
@@ -153,6 +160,12 @@ TEST_F(NamedTextures, AnEnvironmentMapIsOfTheTypeThatWasLoaded) {
     AutoPtr<ASimpleTexture> named;
     ASSERT_EQ(Cache().Acquire(named, Intern(folder.Path("face.png")), EResizeMethod::KeepSize), Success);
     EXPECT_EQ(named->TextureType(), ETextureType::Texture2D) << "a named file, too";
+    // Each keeps what the handler found in the pixels.
+    for (const ASimpleTexture* made : {texture.Get(), named.Get()}) {
+        EXPECT_EQ(std::tuple(made->HasAlpha(), made->HasTransparentAlpha(), made->HasZeroAlpha(),
+                             made->FirstRowIsTopOfImage()),
+                  std::tuple(true, false, false, false));
+    }
 }
 
 TEST_F(NamedTextures, AFileOfATypeThatNoTextureHasIsLoadedAsAPictureWithAnError) {
