@@ -332,6 +332,10 @@ TEST_F(EffectCacheTest, IdleMaterialEffectsGoWhileMemoryIsShortUnlessHeld) {
         ObjModel::mMemoryMonitor->DeviceMemoryLimit(deviceBytes);
     };
     const std::int64_t used = ObjModel::mMemoryMonitor->DeviceMemory();
+    ObjModel::mMemoryMonitor->SetDeviceMemory(4);
+    limit(system, 5); // Exactly at the threshold of four fifths: not short yet.
+    RunFrames(frames);
+    EXPECT_EQ(cache.GeneratedCount(), 3);
     ObjModel::mMemoryMonitor->SetDeviceMemory(1024);
     limit(64, 64);
     RunFrames(frames);
