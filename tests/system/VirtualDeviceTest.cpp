@@ -8,7 +8,9 @@
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/FormatCache.h"
+#include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Raster.h"
+#include "vyr/textures/Texture.h"
 
 namespace Vyr::Test {
 namespace {
@@ -286,6 +288,16 @@ TEST_F(VirtualDevice, ACopyMustLieInsideBothRastersAndSuitTheirFormats) {
     };
     EXPECT_FALSE(copyInto(AutoPtr<DummyOwner>(new DummyOwner(16, 16))));
     EXPECT_TRUE(copyInto(AutoPtr<DummyOwner>(new WritableTexture)));
+
+    // A texture that counts no levels is read as one of a single level, whatever level is named.
+    AutoPtr<ASimpleTexture> texture;
+    ASSERT_EQ(
+        mDevice->Caches().Textures().Acquire({.width = 8, .height = 8, .format = EFORMAT_R8G8B8A8_UNORM},
+                                             nullptr, EResizeMethod::KeepSize, texture),
+        ETextureResult::Success);
+    texture->MipLevels(0);
+    EXPECT_TRUE(mDevice->AVirtualDevice::CopyRasterRegion(
+        texture, 3, {0, 0, 0}, {8, 8, 1}, MakeTarget(16, 16, EFORMAT_R8G8B8A8_UNORM), 0, {0, 0, 0}));
 }
 
 TEST_F(VirtualDevice, TextureSizesAreFittedToLimitsAndBudgets) {
