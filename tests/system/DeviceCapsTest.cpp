@@ -123,6 +123,16 @@ TEST(DeviceCaps, EachLevelAsksForItsOwnMinima) {
          [](const FeatureDesc& f) { return int(f.VolumeTexture.NonPowOfTwoSize); },
          {0, 0, 0, 1, 1, 1, 1, 1, 1}},
         {"MaxTargets", [](const FeatureDesc& f) { return f.MaxTargets; }, {1, 1, 4, 4, 8, 8, 8, 8, 8}},
+        {"float formats as textures",
+         [](const FeatureDesc& f) {
+             return int(std::ranges::count_if(f.FloatFormats, &FPFormatDesc::Usage8));
+         },
+         {0, 4, 5, 5, 6, 6, 6, 6, 6}},
+        {"float formats as targets",
+         [](const FeatureDesc& f) {
+             return int(std::ranges::count_if(f.FloatFormats, &FPFormatDesc::Usage1));
+         },
+         {0, 0, 1, 1, 6, 6, 6, 6, 6}},
         {"MaxUAVs", [](const FeatureDesc& f) { return f.MaxUAVs; }, {0, 0, 0, 0, 0, 0, 0, 8, 64}},
         {"TargetsDifferentFormats",
          [](const FeatureDesc& f) { return int(f.TargetsDifferentFormats); },
