@@ -5,7 +5,9 @@
 #include "vyr/textures/images/DDSWriter.h"
 #include "vyr/textures/images/EXRHandler.h"
 
+#include <ImfChannelList.h>
 #include <ImfOpaqueAttribute.h>
+#include <ImfOutputFile.h>
 #include <ImfRgbaFile.h>
 #include <ImfStdIO.h>
 #include <ImfThreading.h>
@@ -234,6 +236,40 @@ TEST_F(ImageFiles, AFullDiskFailsEveryWrite) {
         written = write();
     }
     EXPECT_EQ(written, std::pair(false, false));
+}
+
+// A lossy file is compressed at the level that the host asked for, to within the steps of its flags:
+// as OpenEXR itself writes it at that level.
+TEST_F(ImageFiles, ALossyOpenEXRFileIsCompressedAtItsLevel) {
+    constexpr int kSide = 32;
+    std::vector<float> pixels(kSide * kSide * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<float>(i * 7919 % 1000) / 300.0f;
+    }
+    ASSERT_TRUE(mHandler.setFromBuffer(pixels.data(), kSide, kSide, false));
+    // Levels that the flags hold exactly: 10^(k / 50).
+    for (const int step : {15, 147}) {
+        const float level = static_cast<float>(std::pow(10.0, step / 50.0));
+        ASSERT_TRUE(mHandler.WriteToFile(mFolder.Path("a.exr").Text(), true, level * 1.001f));
+
+        Imf::Header header(kSide, kSide);
+        header.compression() = Imf::DWAB_COMPRESSION;
+        header.dwaCompressionLevel() = level;
+        Imf::FrameBuffer frame;
+        for (int channel = 0; channel < 3; ++channel) {
+            const char* name = std::array{"R", "G", "B"}[channel];
+            header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+            frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(&pixels[channel]),
+                                          3 * sizeof(float), 3 * sizeof(float) * kSide));
+        }
+        Imf::StdOSStream stream;
+        {
+            Imf::OutputFile file(stream, header);
+            file.setFrameBuffer(frame);
+            file.writePixels(kSide);
+        }
+        EXPECT_EQ(mFolder.Read("a.exr").size(), stream.str().size()) << step;
+    }
 }
 
 // Without pixels the writer writes only a file that holds none.
@@ -538,6 +574,26 @@ TEST_F(ImageFiles, DDSExtendedHeadersNameAKnownDimension) {
         if (c.type) {
             EXPECT_EQ(reader.TextureType(), *c.type);
         }
+    }
+}
+
+// Other programs write a count of 0, or leave out the flag, for a file of one level.
+TEST_F(ImageFiles, DDSLevelCountsOfNoneMeanOne) {
+    constexpr std::size_t kFlags = 8, kMipCount = 28;
+    constexpr std::uint32_t kShape = 0x1007;
+    const std::string file = SampleDDSFiles()[2];
+    const struct {
+        std::uint32_t flags, count;
+        int levels;
+    } cases[] = {{kShape | DDSHeader::kHasMipCount, 0, 1},
+                 {kShape | DDSHeader::kHasMipCount, 1, 1},
+                 {kShape | DDSHeader::kHasMipCount, 2, 2},
+                 {kShape, 2, 1}};
+    for (const auto& c : cases) {
+        DDSReader reader;
+        ASSERT_TRUE(
+            reader.Load(mFolder.Write("a.dds", Patched(Patched(file, kFlags, c.flags), kMipCount, c.count))));
+        EXPECT_EQ(reader.Mipmaps(), c.levels) << c.flags << ", " << c.count;
     }
 }
 
