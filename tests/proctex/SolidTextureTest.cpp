@@ -152,6 +152,7 @@ TEST(SolidTexture, EachWaveSetterReshapesTheWavesAtOnce) {
                   })))
             << &set - kSetters;
     }
+    EXPECT_NE(Factors(*Make<WaveTexture>([](auto& t) { t.Seed(2); })), plain) << "another seed";
 }
 
 TEST(SolidTexture, TheTransformMovesTheFunctionButNotItsColours) {
@@ -221,8 +222,11 @@ TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
     // Each cell's grey is scaled by a factor from 0.5 to 1.5 that its nearest feature point draws.
     varied->Variation(50);
     varied->CellTexture(Grey(0.5f));
-    const AutoPtr<CellularTexture> lowered = new CellularTexture(*cells);
+    const AutoPtr<CellularTexture> lowered = new CellularTexture(*cells),
+                                   capped = new CellularTexture(*cells);
     lowered->Low(0.25f);
+    capped->Mid(0.01f);
+    capped->High(0.02f);
 
     std::mt19937 random(1);
     std::uniform_real_distribution coordinate(-300.0f, 300.0f);
@@ -236,6 +240,9 @@ TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
         ASSERT_NEAR(fractal->Evaluate(point).x, 1 - octaves / 8, 1e-6);
         const float value = nearest[0].distance / 8;
         ASSERT_NEAR(lowered->Evaluate(point).x, value < 0.25f ? 1 : 1 - (value - 0.25f) * 2, 1e-6);
+        const vec4<float> beyond = capped->Evaluate(point);
+        ASSERT_NEAR(beyond.x, value <= 0.02f ? 1 - value * 50 : 0, 1e-5);
+        ASSERT_EQ(beyond.w, 1.0f) << value;
 
         const float cell = 0.5f * (CellularRandomValues()[nearest[0].id % 10000] + 0.5f),
                     t = nearest[0].distance / 4;
