@@ -325,14 +325,19 @@ TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
     }
 }
 
+// An image holds fewer than 2^32 bytes of floats; a larger one is refused before anything is allocated.
 TEST_F(ImageFiles, ImpossibleBuffersLeaveTheHandlerEmpty) {
     const float pixel[4] = {};
-    for (const vec2<int> size : {vec2<int>(-1, -1), vec2<int>(65536, 65536), vec2<int>(1 << 30, 4)}) {
+    TestAllocator allocator;
+    allocator.FailFrom(1 << 20);
+    for (const vec2<int> size :
+         {vec2<int>(-1, -1), vec2<int>(65536, 65536), vec2<int>(1 << 30, 4), vec2<int>(16384, 16384)}) {
         ASSERT_TRUE(mHandler.setFromBuffer(pixel, 1, 1, true));
         EXPECT_FALSE(mHandler.setFromBuffer(pixel, size.x, size.y, true));
         EXPECT_EQ(mHandler.internalBuffer(), nullptr);
         EXPECT_EQ(mHandler.width(), -1);
     }
+    EXPECT_LT(allocator.LargestRequest(), 1u << 16);
 }
 
 TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
