@@ -222,6 +222,8 @@ TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
     // Each cell's grey is scaled by a factor from 0.5 to 1.5 that its nearest feature point draws.
     varied->Variation(50);
     varied->CellTexture(Grey(0.5f));
+    const AutoPtr<CellularTexture> bright = new CellularTexture(*cells);
+    bright->Variation(50);
     const AutoPtr<CellularTexture> lowered = new CellularTexture(*cells),
                                    capped = new CellularTexture(*cells);
     lowered->Low(0.25f);
@@ -247,6 +249,9 @@ TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
         const float cell = 0.5f * (CellularRandomValues()[nearest[0].id % 10000] + 0.5f),
                     t = nearest[0].distance / 4;
         ASSERT_NEAR(varied->Evaluate(point).x, cell * (1 - t) + 0.5f * t, 1e-6);
+        // On a white cell the brighter half is clipped to white.
+        const float white = std::min(CellularRandomValues()[nearest[0].id % 10000] + 0.5f, 1.0f);
+        ASSERT_NEAR(bright->Evaluate(point).x, white * (1 - t) + 0.5f * t, 1e-6);
     }
 }
 
