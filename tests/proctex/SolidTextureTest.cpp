@@ -132,6 +132,19 @@ TEST(SolidTexture, WavesSpreadFromTheirFixedCentres) {
                 testing::Pointwise(testing::FloatNear(5e-4f), expected));
 }
 
+// At its centre a wave stands at half its height, which is its length over the longest: the first wave of
+// the default seed lies 46% of the way from the shortest length to the longest.
+TEST(SolidTexture, AWaveIsDrawnBetweenTheShortestAndTheLongestLength) {
+    const auto wave = Make<WaveTexture>([](auto& t) {
+        t.Count(1);
+        t.WaveLengthMin(0.25f);
+        t.WaveLengthMax(1);
+    });
+    wave->Color1(Grey(0));
+    wave->Color2(Grey(1));
+    EXPECT_NEAR(2 * wave->Evaluate({-0.8144f, 0.5778f, -0.0532f}).x, 0.25f + 0.4588f * 0.75f, 2e-3);
+}
+
 // Every setter that reshapes the waves makes them anew at once: making them again afterwards changes nothing.
 TEST(SolidTexture, EachWaveSetterReshapesTheWavesAtOnce) {
     using Set = void (*)(WaveTexture&);
