@@ -114,8 +114,9 @@ TEST_F(ParameterValuesTest, MarksOnlyRealChangesOfTheRightType) {
 
     // A string is taken over only by a string parameter, and its own text again changes nothing.
     const auto refused = std::make_unique<KString>(L"refused");
+    values.AsFloat(scalar, 1.0f);
     EXPECT_FALSE(Marks(values, scalar, [&] { values.AsString(scalar, refused.get()); }));
-    EXPECT_EQ(values.AsFloat(scalar), 0.0f);
+    EXPECT_EQ(values.AsFloat(scalar), 1.0f);
     auto* const taken = new KString(L"taken");
     EXPECT_TRUE(Marks(values, text, [&] { values.AsString(text, taken); }));
     EXPECT_FALSE(Marks(values, text, [&] { values.AsString(text, taken); }));
