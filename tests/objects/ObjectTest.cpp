@@ -207,6 +207,7 @@ TEST_F(CountedObjects, AreMadeByTheFactoryFromTheFirstPrototype) {
 
     EXPECT_TRUE(factory.RemoveObject(name));
     EXPECT_EQ(factory.Create(name), nullptr);
+    EXPECT_FALSE(factory.RemoveObject(name)) << "removed already";
 }
 
 TEST(ObjModel, HandsMessagesToTheHostsHandlerOrElseToTheErrorStream) {
