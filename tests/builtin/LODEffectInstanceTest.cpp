@@ -1,5 +1,6 @@
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectData.h"
@@ -35,6 +36,11 @@ TEST_F(LODInstances, EachLevelTakesTheNearestInstanceAndATieTheOlder) {
     EXPECT_FALSE(mLevels->AddEffectInstance(8, mCoarse));
     EXPECT_TRUE(mLevels->AddEffectInstance(2, mCoarse));
     EXPECT_TRUE(mLevels->AddEffectInstance(15, mCoarse));
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_FALSE(mLevels->AddEffectInstance(12, mCoarse)) << "without memory";
+    }
     EXPECT_EQ(Choices(), "aaaaabbbbbbbaaaa");
 
     EXPECT_TRUE(mLevels->RemoveEffectInstance(mCoarse));

@@ -56,6 +56,29 @@ TEST_F(RenderCamera, AnOrthographicCameraHasExtentsButNoAngles) {
     }
 }
 
+// The dump names each measure of the camera on a line of its own.
+TEST_F(RenderCamera, ADumpListsTheCamerasMeasures) {
+    const AutoPtr<ARenderCamera> camera = new ARenderCamera(
+        Shared(glm::lookAtLH(kEye, kTarget, kUp)), Shared(glm::orthoLH_ZO(-1.0, 5.0, -1.0, 1.0, 2.0, 9.0)));
+    camera->TargetDistance(4);
+    testing::internal::CaptureStderr();
+    camera->Dump();
+    std::vector<std::string> lines;
+    std::istringstream text(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    // The direction is (2, -1, 6) / sqrt(41), and right (6, 0, -2) / sqrt(40).
+    EXPECT_THAT(lines, testing::ElementsAre(
+                           "Camera", "  type: orthographic", "  handed: left-handed",
+                           "  eye: 1.000000 2.000000 -6.000000", "  target: 2.249390 1.375305 -2.251829",
+                           "  target distance: 4.000000", "  direction: 0.312348 -0.156174 0.937043",
+                           "  up: 0.049386 0.987730 0.148159", "  right: 0.948683 0.000000 -0.316228",
+                           "  field of view (vertical): 0.000000, in degrees: 0.000000",
+                           "  width: 6.000000, height: 2.000000 aspect: 3.000000",
+                           testing::MatchesRegex("  near clip: 2.00000., far clip: (8.99999.|9.00000.)")));
+}
+
 TEST_F(RenderCamera, FarFromTheOriginItsFloatsAreRelativeToALocale) {
     Objects::GridLocaleStrategy strategy(100);
     const dvec3 far(1e9, -2e9, 0);

@@ -89,13 +89,14 @@ TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {
     const AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>(1);
     item->ClippingPlanes(planes);
     item->IgnoreDCClippingPlanes(true);
+    item->IgnoreParentTransform(true);
     item->StyleID(5);
     item->SubMaterialID(7);
     item->SubRenderIndex(3);
     item->ObjectID(11);
     const auto marks = [](const RenderItem& i) {
-        return std::tuple(i.ClippingPlanes(), i.IgnoreDCClippingPlanes(), i.StyleID(), i.SubMaterialID(),
-                          i.SubRenderIndex(), i.ObjectID());
+        return std::tuple(i.ClippingPlanes(), i.IgnoreDCClippingPlanes(), i.IgnoreParentTransform(),
+                          i.StyleID(), i.SubMaterialID(), i.SubRenderIndex(), i.ObjectID());
     };
 
     const AutoPtr<RenderItem> clone = item->Clone();
@@ -116,7 +117,7 @@ TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {
     EXPECT_EQ(item->WorldMatrix(), SharedMatrix::Identity());
     EXPECT_EQ(item->DrawMethodCB(), &DrawManager::StdDraw);
     EXPECT_EQ(item->DrawPassCB(), &DrawManager::StdDrawPass);
-    EXPECT_EQ(marks(*item), std::tuple(nullptr, false, 0, RenderItem::NO_SUB_MATERIAL, 3, 11));
+    EXPECT_EQ(marks(*item), std::tuple(nullptr, false, false, 0, RenderItem::NO_SUB_MATERIAL, 3, 11));
 
     const AutoPtr<SharedMatrix> another = new SharedMatrix;
     item->TextureMatrix(another);

@@ -233,9 +233,11 @@ TEST_F(StandardDraw, AnOverridingInstanceIsSwitchedForAnInstancedMeshAndBack) {
         VYR_INTERFACE(Instanced, SimpleMesh, L"InstancedMesh")
         explicit Instanced(const SimpleMesh& mesh) : SimpleMesh(mesh) {}
     };
-    // The switch is not the effect's first parameter, so that switching back must name it.
+    // The switch is neither the effect's first parameter nor its second, so that switching it on and back
+    // must name it.
     const AutoPtr<EffectInstance> instance = MakeInstance(R"(
         uniform bool Tinted = false;
+        uniform bool Spare = false;
         uniform bool EffectInstanced = false;
         attribute vertexInS { vec3 position : POSITION; }
         attribute noneS {}

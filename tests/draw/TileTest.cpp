@@ -134,6 +134,10 @@ TEST_F(Tiles, NamedTilesAreClippedAndGiveTheirTargetsBack) {
     EXPECT_FALSE(second.colorTarget->IsFree());
     EXPECT_FALSE(tiles.Next().camera);
     EXPECT_TRUE(second.colorTarget->IsFree()) << "the next tile gives the targets back";
+    const TileContext third = tiles.GetTileContext({0, 0, 10, 10});
+    ASSERT_FALSE(third.colorTarget->IsFree());
+    tiles.Initialize(*mCamera, {100, 60}, kRGBA, SampleNone, 0);
+    EXPECT_TRUE(third.colorTarget->IsFree() && third.depthTarget->IsFree()) << "so does a new start";
 
     Diag(mDevice).FailCalls("CreateDepthStencilTarget");
     EXPECT_FALSE(tiles.GetTileContext({0, 0, 10, 10}).colorTarget);

@@ -34,6 +34,12 @@ TEST_F(FilterParameters, AFilterHasAParameterForEachSettingItDescribes) {
     EXPECT_EQ(copy->ParameterCount(), 0);
     EXPECT_EQ(copy->GetParameter(0), nullptr);
     EXPECT_EQ(copy->FindParamName(Intern(L"Sharpness")), -1);
+
+    BoxFilter1 raised, assigned;
+    raised.Pedestal(0.25f);
+    raised.HeightScale(2);
+    assigned = raised;
+    EXPECT_EQ(std::pair(assigned.Pedestal(), assigned.HeightScale()), std::pair(0.25f, 2.0f));
 }
 
 } // namespace

@@ -94,6 +94,7 @@ TEST_F(ParameterValuesTest, MarksOnlyRealChangesOfTheRightType) {
     const int choice = Declare(EType::Enum);
     const int color = Declare(EType::Color);
     const int texture = Declare(EType::Texture2);
+    const int text = Declare(EType::String);
     ParameterValues values(mSet);
     const AutoPtr<TextureInstance> instance = new TextureInstance;
     values.AsFloat(scalar, 0.0f);
@@ -110,6 +111,16 @@ TEST_F(ParameterValuesTest, MarksOnlyRealChangesOfTheRightType) {
     EXPECT_TRUE(Marks(values, color, [&] { values.AsFloat3(color, {1, 2, 3}); }));
     EXPECT_TRUE(Marks(values, texture, [&] { values.AsTexture(texture, instance); }));
     EXPECT_FALSE(Marks(values, scalar, [&] { values.AsFloat(-1, 1.0f), values.AsFloat(5, 1.0f); }));
+
+    // A string is taken over only by a string parameter, and its own text again changes nothing.
+    const auto refused = std::make_unique<KString>(L"refused");
+    values.AsFloat(scalar, 1.0f);
+    EXPECT_FALSE(Marks(values, scalar, [&] { values.AsString(scalar, refused.get()); }));
+    EXPECT_EQ(values.AsFloat(scalar), 1.0f);
+    auto* const taken = new KString(L"taken");
+    EXPECT_TRUE(Marks(values, text, [&] { values.AsString(text, taken); }));
+    EXPECT_FALSE(Marks(values, text, [&] { values.AsString(text, taken); }));
+    EXPECT_EQ(values.AsString(text)->View(), L"taken");
 }
 
 TEST_F(ParameterValuesTest, AShortFirstWriteLeavesTheRestOfAnArrayZero) {

@@ -155,7 +155,7 @@ TEST_F(SpecializationTest, EffectsWithoutANameStayApartOnAnotherDevice) {
     EXPECT_NE(second->DefaultInstance().Effect(other), equivalent);
 }
 
-TEST_F(SpecializationTest, SteadyDrawsAllocateNothing) {
+TEST_F(SpecializationTest, SteadyDrawsAllocateNothingAndRecordTheirFrame) {
     AVirtualDevice* device = CreateDevice(DeviceNames::Null());
     const AutoPtr<ADrawContext> context = new ADrawContext(device);
     const AutoPtr<IRenderEffect> effect = new SwitchedEffect(*device);
@@ -173,6 +173,13 @@ TEST_F(SpecializationTest, SteadyDrawsAllocateNothing) {
     const Vyr::Test::TestAllocator allocator;
     drawAll(0.5f);
     EXPECT_EQ(allocator.Allocations(), 0);
+
+    // Each use is stamped with its frame, by which caches age what goes unused.
+    const int frame = Sys::NextFrameStamp();
+    drawAll(0.75f);
+    for (const AutoPtr<EffectInstance>& instance : instances) {
+        EXPECT_EQ(instance->FrameStamp(), frame);
+    }
 }
 
 } // namespace

@@ -143,6 +143,17 @@ TEST(Transforms, WindingIsThatOfTheProjectedPolygon) {
             }
             ASSERT_FALSE(TransformHelper::IsClockwisePolygon(
                 mat4<float>(FromGlm(view)), mat4<float>(FromGlm(projection)), corners.data(), kStride, 2));
+            // A view or a projection that flattens the scene to a plane leaves no polygon any turn.
+            dmat4 flatView = view, flatProjection = projection;
+            for (int column = 0; column < 4; ++column) {
+                flatView[column][0] = flatProjection[column][0] = 0;
+            }
+            ASSERT_FALSE(TransformHelper::IsClockwisePolygon(mat4<float>(FromGlm(flatView)),
+                                                             mat4<float>(FromGlm(projection)), corners.data(),
+                                                             kStride, count));
+            ASSERT_FALSE(TransformHelper::IsClockwisePolygon(mat4<float>(FromGlm(view)),
+                                                             mat4<float>(FromGlm(flatProjection)),
+                                                             corners.data(), kStride, count));
         }
         // A polygon without area turns neither way.
         const vec3<float> point[] = {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}};

@@ -88,6 +88,8 @@ TEST_P(Gathering, ReadsAndWritesEachFieldAtItsOwnSize) {
     DrawWith({{EUsage::Color, Float4}, {TexCoordUsage(0), Float2}});
     EXPECT_EQ(Bound<Color>(EUsage::Color)[0], Color(20, 30, 40, 10) / 255.0f);
     EXPECT_EQ(Bound<vec2<float>>(TexCoordUsage(0))[1], vec2<float>(0.5f, GetParam() ? 0.5f : 0));
+    DrawWith({{EUsage::Color, Float1}}); // As wide as the bytes, but still converted.
+    EXPECT_EQ(Bound<float>(EUsage::Color)[0], 20 / 255.0f);
 }
 
 // A format of as many fields as a buffer has streams is gathered in streams too.

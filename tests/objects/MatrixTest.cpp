@@ -174,6 +174,12 @@ TEST(DevMatrix, ViewAlongTheUpVectorIsStillARotation) {
     const ADevMatrix view = ADevMatrix::LookAtMatrix({0, 5, 0}, {}, {0, 1, 0});
     EXPECT_FLOAT_EQ(view.Determinant(), 1);
     EXPECT_EQ(view.TransformPoint(vec3<float>()), vec3<float>(0, 0, 5));
+
+    // Along an up that leans mostly to +y the screen's x is that of the world crossed with the direction.
+    const ADevMatrix leaning = ADevMatrix::LookAtMatrix({}, {0, 1, 0.3f}, {0, 2, 0.6f});
+    const vec3<float> x = leaning.TransformVector(Normalize(vec3<float>(0, -0.3f, 1)));
+    EXPECT_NEAR(x.x, 1, 1e-6);
+    EXPECT_NEAR(std::hypot(x.y, x.z), 0, 1e-6);
 }
 
 TEST(DevMatrix, SharedIdentityOutlivesItsHolders) {

@@ -151,6 +151,11 @@ TEST_F(CountedObjects, AreSharedOrClonedAsAttachments) {
     EXPECT_FALSE(holder.SetIDeleteAttachment(noteKey, nullptr));
     EXPECT_TRUE(holder.AddRefCountedAttachment(shapeKey, new Shape));
     EXPECT_FALSE(holder.AddRefCountedAttachment(shapeKey, AutoPtr(new Shape))) << "the name is taken";
+    {
+        const AutoPtr<Shape> replacement = new Shape;
+        EXPECT_TRUE(holder.SetRefCountedAttachment(shapeKey, replacement));
+        EXPECT_EQ(replacement->RefCount(), 2) << "held by the holder too";
+    }
     EXPECT_TRUE(holder.AddIDeleteAttachment(noteKey, new Note));
     EXPECT_TRUE(holder.SetIDeleteAttachment(noteKey, new Note));
     EXPECT_TRUE(holder.SetIDeleteAttachment(noteKey, holder.GetAttachmentIDeleteData(noteKey)));
@@ -168,6 +173,20 @@ TEST_F(CountedObjects, AreSharedOrClonedAsAttachments) {
     EXPECT_EQ(copy.GetAttachmentRefCountedData(shapeKey)->RefCount(), 2);
     EXPECT_EQ(Note::NetObjectCount(), 2);
     EXPECT_EQ(copy.GetAttachmentIDeleteData(sealKey), nullptr);
+
+    // A clone that finds no room in the list is deleted again.
+    AAttachable noted, empty;
+    EXPECT_TRUE(noted.AddIDeleteAttachment(noteKey, new Note));
+    const int notes = Note::NetObjectCount();
+    for (int granted = 0; granted < 3; ++granted) {
+        Vyr::Test::TestAllocator heap;
+        heap.FailAfter(granted);
+        empty.CloneAttachments(noted);
+        const bool cloned = empty.GetAttachmentIDeleteData(noteKey) != nullptr;
+        EXPECT_EQ(Note::NetObjectCount(), notes + (cloned ? 1 : 0)) << granted;
+        heap.Fail(false);
+        empty.ClearAttachments();
+    }
 }
 
 TEST_F(CountedObjects, AreMadeByTheFactoryFromTheFirstPrototype) {
@@ -188,6 +207,7 @@ TEST_F(CountedObjects, AreMadeByTheFactoryFromTheFirstPrototype) {
 
     EXPECT_TRUE(factory.RemoveObject(name));
     EXPECT_EQ(factory.Create(name), nullptr);
+    EXPECT_FALSE(factory.RemoveObject(name)) << "removed already";
 }
 
 TEST(ObjModel, HandsMessagesToTheHostsHandlerOrElseToTheErrorStream) {

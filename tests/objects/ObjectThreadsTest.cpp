@@ -4,6 +4,7 @@
 #include "vyr/objects/KString.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/objects/PluginHandler.h"
 #include "vyr/objects/Tables.h"
 #include "vyr/objects/Threads.h"
 #include "vyr/objects/math/Locale.h"
@@ -171,6 +172,21 @@ TEST(ObjectThreads, ShareAMemorySchedulerThatOthersReset) {
     const int before = crawls();
     scheduler.FreeCrawl(1);
     EXPECT_EQ(crawls(), before) << "a reset schedule crawls no one";
+}
+
+// The plug-ins attached are one set, which threads that attach and free at once leave as it should be.
+TEST(ObjectThreads, AttachAndFreePlugInsAtOnce) {
+    UString* const name = Intern(L"libVyrObjects.so");
+    std::atomic<int> freed = 0;
+    RunThreads(kThreads, [&](int) {
+        for (int round = 0; round < 10000; ++round) {
+            freed += PluginHandler::FreePlugin(PluginHandler::AttachPlugin(name)) ? 1 : 0;
+        }
+    });
+    EXPECT_GT(freed, 0);
+    const PluginHandler::Handle plugin = PluginHandler::AttachPlugin(name);
+    EXPECT_TRUE(PluginHandler::FreePlugin(plugin));
+    EXPECT_FALSE(PluginHandler::FreePlugin(plugin)) << "one handle left behind";
 }
 
 } // namespace

@@ -302,8 +302,10 @@ TEST_F(BakingTest, AnInstanceHandsTheMappingToItsParameterAndIsBakedOnce) {
     const AutoPtr<TextureInstance> instance = new TextureInstance;
     instance->AddIDeleteAttachment(ProceduralTextureData::InterfaceID(),
                                    new ProceduralTextureData(Data(probe)));
-    BuildProceduralTexture(*mDevice, instance, nullptr, effectInstance, {0, 0, 0});
-    EXPECT_EQ(instance->TheTexture()->Width(), 8);
+    for (const vec3<int> none : {vec3<int>(0, 0, 0), vec3<int>(16, 0, 1), vec3<int>(16, 16, 0)}) {
+        BuildProceduralTexture(*mDevice, instance, nullptr, effectInstance, none);
+        EXPECT_EQ(instance->TheTexture()->Width(), 8) << none.x << " " << none.y << " " << none.z;
+    }
     EXPECT_EQ(instance->Transform(), Identity());
 
     instance->AddIDeleteAttachment(ParameterDependencyInfo::InterfaceID(), new ParameterDependencyInfo(0));

@@ -64,6 +64,9 @@ TEST(Noise, ManyPointsGiveTheValuesOfEachAlone) {
     path([](float t) { return vec3(0.3f, -t, 0.7f); });
     path([](float t) { return vec3(1.5f, 2.5f, t * 3); });
     path([](float t) { return vec3(std::sin(t) * 700, std::cos(t) * 3, -t); });
+    // Steps in y or z to the cell whose number another axis has.
+    points.insert(points.end(),
+                  {{5.5f, 6.5f, 7.5f}, {5.5f, 5.5f, 7.5f}, {5.5f, 7.5f, 7.5f}, {5.5f, 7.5f, 5.5f}});
     const float inf = std::numeric_limits<float>::infinity();
     points.insert(points.begin() + 50,
                   {{std::nanf(""), 1, 2}, {1e30f, -inf, 0.5f}, {-0.0f, 511.999f, -1e-30f}});

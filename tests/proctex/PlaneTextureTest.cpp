@@ -223,6 +223,23 @@ TEST_F(PlaneTextureTest, TilesRoughenedBeyondACellAreBlendedWithTheirGrout) {
     }
 }
 
+// Edges are roughened by gradient noise of 17 bumps a cell, which is still at its lattice: there the rough
+// tiles are the smooth ones, and between them they are not.
+TEST_F(PlaneTextureTest, RoughEdgesStayWhereTheirNoiseIsStill) {
+    const auto smooth = Make<TileTexture>();
+    const auto rough = Make<TileTexture>([](auto& t) { t.EdgeRoughness(100); });
+    const float bump = 1 / (0.005f + 4) / 17;
+    int moved = 0;
+    for (int i = 0; i <= 2 * 17; ++i) {
+        for (int j = 0; j <= 17; ++j) {
+            const float u = static_cast<float>(i) * bump, v = static_cast<float>(j) * bump;
+            ASSERT_NEAR(At(rough, u, v).x, At(smooth, u, v).x, 1e-4) << i << ", " << j;
+            moved += At(rough, u + bump / 2, v + bump / 2) != At(smooth, u + bump / 2, v + bump / 2);
+        }
+    }
+    EXPECT_GT(moved, 10);
+}
+
 TEST_F(PlaneTextureTest, TileEditsAndHolesMoveTheGrout) {
     const auto tiles = Make<TileTexture>();
     const auto isGrout = [&](float u, float v) { return At(tiles, u, v) == Color(0, 0, 0, 1); };

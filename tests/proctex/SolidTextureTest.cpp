@@ -132,6 +132,19 @@ TEST(SolidTexture, WavesSpreadFromTheirFixedCentres) {
                 testing::Pointwise(testing::FloatNear(5e-4f), expected));
 }
 
+// At its centre a wave stands at half its height, which is its length over the longest: the first wave of
+// the default seed lies 46% of the way from the shortest length to the longest.
+TEST(SolidTexture, AWaveIsDrawnBetweenTheShortestAndTheLongestLength) {
+    const auto wave = Make<WaveTexture>([](auto& t) {
+        t.Count(1);
+        t.WaveLengthMin(0.25f);
+        t.WaveLengthMax(1);
+    });
+    wave->Color1(Grey(0));
+    wave->Color2(Grey(1));
+    EXPECT_NEAR(2 * wave->Evaluate({-0.8144f, 0.5778f, -0.0532f}).x, 0.25f + 0.4588f * 0.75f, 2e-3);
+}
+
 // Every setter that reshapes the waves makes them anew at once: making them again afterwards changes nothing.
 TEST(SolidTexture, EachWaveSetterReshapesTheWavesAtOnce) {
     using Set = void (*)(WaveTexture&);
@@ -152,6 +165,7 @@ TEST(SolidTexture, EachWaveSetterReshapesTheWavesAtOnce) {
                   })))
             << &set - kSetters;
     }
+    EXPECT_NE(Factors(*Make<WaveTexture>([](auto& t) { t.Seed(2); })), plain) << "another seed";
 }
 
 TEST(SolidTexture, TheTransformMovesTheFunctionButNotItsColours) {
@@ -221,8 +235,13 @@ TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
     // Each cell's grey is scaled by a factor from 0.5 to 1.5 that its nearest feature point draws.
     varied->Variation(50);
     varied->CellTexture(Grey(0.5f));
-    const AutoPtr<CellularTexture> lowered = new CellularTexture(*cells);
+    const AutoPtr<CellularTexture> bright = new CellularTexture(*cells);
+    bright->Variation(50);
+    const AutoPtr<CellularTexture> lowered = new CellularTexture(*cells),
+                                   capped = new CellularTexture(*cells);
     lowered->Low(0.25f);
+    capped->Mid(0.01f);
+    capped->High(0.02f);
 
     std::mt19937 random(1);
     std::uniform_real_distribution coordinate(-300.0f, 300.0f);
@@ -236,10 +255,16 @@ TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
         ASSERT_NEAR(fractal->Evaluate(point).x, 1 - octaves / 8, 1e-6);
         const float value = nearest[0].distance / 8;
         ASSERT_NEAR(lowered->Evaluate(point).x, value < 0.25f ? 1 : 1 - (value - 0.25f) * 2, 1e-6);
+        const vec4<float> beyond = capped->Evaluate(point);
+        ASSERT_NEAR(beyond.x, value <= 0.02f ? 1 - value * 50 : 0, 1e-5);
+        ASSERT_EQ(beyond.w, 1.0f) << value;
 
         const float cell = 0.5f * (CellularRandomValues()[nearest[0].id % 10000] + 0.5f),
                     t = nearest[0].distance / 4;
         ASSERT_NEAR(varied->Evaluate(point).x, cell * (1 - t) + 0.5f * t, 1e-6);
+        // On a white cell the brighter half is clipped to white.
+        const float white = std::min(CellularRandomValues()[nearest[0].id % 10000] + 0.5f, 1.0f);
+        ASSERT_NEAR(bright->Evaluate(point).x, white * (1 - t) + 0.5f * t, 1e-6);
     }
 }
 

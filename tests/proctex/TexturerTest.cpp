@@ -249,6 +249,22 @@ TEST_F(TexturerTest, CylinderHasAnUnsmearedSideAndFlatCaps) {
                 EXPECT_THAT(uvw, IsNear(kByBand[band], 1e-6)) << i;
             }
         }
+        // A copy of each vertex of the side's two rings for the caps, and one more of each seam vertex.
+        EXPECT_EQ(cylinder.VertexOutput()->VertexCount(), 4 * kSegments + 2 * kSegments + 2);
+    }
+}
+
+// A face whose centre lies where the half away from the seam ends is away from it: no corner is continued
+// past the seam.
+TEST_F(TexturerTest, AFaceCentredOnTheEdgeOfTheFarHalfIsAwayFromTheSeam) {
+    Shape wide;
+    wide.positions = {{2, -1, 0}, {-1, 0, 1}, {2, 1, 0}};
+    MeshTextureCylinder cylinder;
+    Load(cylinder, wide);
+    const std::vector<Triangle> triangles = Apply(cylinder, wide);
+    ASSERT_EQ(triangles.size(), 1u);
+    for (const auto& [p, uvw] : triangles[0]) {
+        EXPECT_NEAR(uvw.x, std::atan2(-p.x, p.y) / (2 * kPi) + (p.x > 0 ? 1 : 0), 1e-6) << p.x << ", " << p.y;
     }
 }
 

@@ -120,6 +120,11 @@ TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
 
     EXPECT_EQ(block.Output(nullptr), 0);
     EXPECT_EQ(LinesOf(mSecond).size(), 6u + 36u);
+
+    // An empty name, like none, is the debug output.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(block.Output(""), 0);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("CullMode\tCullBack"));
 }
 
 // A value past the names of its field is shown as a number, and a field past the last is not written.

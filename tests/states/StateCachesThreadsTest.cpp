@@ -1,7 +1,9 @@
 #include "support/RunThreads.h"
 #include "support/SystemFixture.h"
 #include "vyr/states/OverrideDeviceState.h"
+#include "vyr/states/StateCaches.h"
 #include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
 
 namespace Vyr::Test {
 namespace {
@@ -41,6 +43,35 @@ TEST_F(StateCachesThreads, EightThreadsGetOneInstancePerValueWhileFramesEnd) {
         EXPECT_EQ(static_cast<ADepthStencilState*>(acquired[0][value].first)->ReferenceStencil(), value);
         EXPECT_EQ(acquired[0][value].second->MaxAnisotropy(), value);
     }
+}
+
+// Threads that ask for the same samplers at once share them, and a state is found by name while others
+// enter new ones.
+TEST_F(StateCachesThreads, EightThreadsShareSamplersAndFindNamesWhileOthersEnterStates) {
+    constexpr int kThreads = 8;
+    constexpr int kValues = 300;
+    SamplerStateCache& samplers = mDevice->Caches().SamplerStates();
+    RenderStateCache& states = mDevice->Caches().RenderStates();
+    UString* const name = VYR_NAME(L"WireCullBack");
+    IDeviceState* const named = states.Acquire(name);
+    const int before = samplers.Count();
+    std::array<std::array<ASamplerState*, kValues>, kThreads> acquired{};
+    std::atomic<int> misnamed = 0;
+
+    RunThreads(kThreads, [&](int thread) {
+        for (int value = 0; value < kValues; ++value) {
+            acquired[thread][value] =
+                samplers.Acquire(static_cast<ETextureFilter>(1000 + value), ETextureAddress::Wrap);
+            ADepthStencilState state(mDevice);
+            state.ReferenceStencil(1000 + thread * kValues + value);
+            AcquireRenderState(mDevice, &state);
+            misnamed += states.Acquire(name) == named ? 0 : 1;
+        }
+    });
+
+    EXPECT_THAT(acquired, testing::Each(acquired[0]));
+    EXPECT_EQ(samplers.Count(), before + kValues);
+    EXPECT_EQ(misnamed, 0);
 }
 
 TEST_F(StateCachesThreads, ASharedOverrideGivesEachDeviceTheMergeOfItsOwnState) {

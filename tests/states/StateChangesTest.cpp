@@ -195,6 +195,12 @@ TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
     EXPECT_EQ(alphaTest(), changed);
     copy.RestorePreviousState();
     EXPECT_EQ(alphaTest(), before);
+    ExtendedStateSetter assigned(mContext);
+    assigned = setter;
+    EXPECT_TRUE(assigned.CommitIfValid(true));
+    EXPECT_EQ(alphaTest(), changed);
+    assigned.RestorePreviousState();
+    EXPECT_EQ(alphaTest(), before);
 
     // Each part is also changed alone.
     for (int part = 0; part < 3; ++part) {

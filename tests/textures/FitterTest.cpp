@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <limits>
 
 namespace Vyr::Test {
 namespace {
@@ -169,6 +170,14 @@ TEST_F(Fitter, RefusesABadMapAndReportsASingularSystem) {
     }
 
     mCoefficients[0] = 0.0f; // A peak without height says nothing about its place.
+    Start(0, nullptr);
+    Step();
+    EXPECT_THAT(mLog.Take(), ElementsAre("singular matrix in gauss jordan"));
+
+    // A sample without a deviation leaves no entry to pivot on.
+    mCoefficients[0] = 1.0f;
+    mSigma[0] = std::numeric_limits<float>::quiet_NaN();
+    mLambda = -1.0f;
     Start(0, nullptr);
     Step();
     EXPECT_THAT(mLog.Take(), ElementsAre("singular matrix in gauss jordan"));

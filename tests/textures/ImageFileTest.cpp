@@ -5,7 +5,9 @@
 #include "vyr/textures/images/DDSWriter.h"
 #include "vyr/textures/images/EXRHandler.h"
 
+#include <ImfChannelList.h>
 #include <ImfOpaqueAttribute.h>
+#include <ImfOutputFile.h>
 #include <ImfRgbaFile.h>
 #include <ImfStdIO.h>
 #include <ImfThreading.h>
@@ -236,6 +238,40 @@ TEST_F(ImageFiles, AFullDiskFailsEveryWrite) {
     EXPECT_EQ(written, std::pair(false, false));
 }
 
+// A lossy file is compressed at the level that the host asked for, to within the steps of its flags:
+// as OpenEXR itself writes it at that level.
+TEST_F(ImageFiles, ALossyOpenEXRFileIsCompressedAtItsLevel) {
+    constexpr int kSide = 32;
+    std::vector<float> pixels(kSide * kSide * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<float>(i * 7919 % 1000) / 300.0f;
+    }
+    ASSERT_TRUE(mHandler.setFromBuffer(pixels.data(), kSide, kSide, false));
+    // Levels that the flags hold exactly: 10^(k / 50).
+    for (const int step : {15, 147}) {
+        const float level = static_cast<float>(std::pow(10.0, step / 50.0));
+        ASSERT_TRUE(mHandler.WriteToFile(mFolder.Path("a.exr").Text(), true, level * 1.001f));
+
+        Imf::Header header(kSide, kSide);
+        header.compression() = Imf::DWAB_COMPRESSION;
+        header.dwaCompressionLevel() = level;
+        Imf::FrameBuffer frame;
+        for (int channel = 0; channel < 3; ++channel) {
+            const char* name = std::array{"R", "G", "B"}[channel];
+            header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+            frame.insert(name, Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(&pixels[channel]),
+                                          3 * sizeof(float), 3 * sizeof(float) * kSide));
+        }
+        Imf::StdOSStream stream;
+        {
+            Imf::OutputFile file(stream, header);
+            file.setFrameBuffer(frame);
+            file.writePixels(kSide);
+        }
+        EXPECT_EQ(mFolder.Read("a.exr").size(), stream.str().size()) << step;
+    }
+}
+
 // Without pixels the writer writes only a file that holds none.
 TEST_F(ImageFiles, ADDSWriterNeedsThePixelsItCounts) {
     for (const int bytes : {64, 0}) {
@@ -289,14 +325,19 @@ TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
     }
 }
 
+// An image holds fewer than 2^32 bytes of floats; a larger one is refused before anything is allocated.
 TEST_F(ImageFiles, ImpossibleBuffersLeaveTheHandlerEmpty) {
     const float pixel[4] = {};
-    for (const vec2<int> size : {vec2<int>(-1, -1), vec2<int>(65536, 65536), vec2<int>(1 << 30, 4)}) {
+    TestAllocator allocator;
+    allocator.FailFrom(1 << 20);
+    for (const vec2<int> size :
+         {vec2<int>(-1, -1), vec2<int>(65536, 65536), vec2<int>(1 << 30, 4), vec2<int>(16384, 16384)}) {
         ASSERT_TRUE(mHandler.setFromBuffer(pixel, 1, 1, true));
         EXPECT_FALSE(mHandler.setFromBuffer(pixel, size.x, size.y, true));
         EXPECT_EQ(mHandler.internalBuffer(), nullptr);
         EXPECT_EQ(mHandler.width(), -1);
     }
+    EXPECT_LT(allocator.LargestRequest(), 1u << 16);
 }
 
 TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
@@ -538,6 +579,26 @@ TEST_F(ImageFiles, DDSExtendedHeadersNameAKnownDimension) {
         if (c.type) {
             EXPECT_EQ(reader.TextureType(), *c.type);
         }
+    }
+}
+
+// Other programs write a count of 0, or leave out the flag, for a file of one level.
+TEST_F(ImageFiles, DDSLevelCountsOfNoneMeanOne) {
+    constexpr std::size_t kFlags = 8, kMipCount = 28;
+    constexpr std::uint32_t kShape = 0x1007;
+    const std::string file = SampleDDSFiles()[2];
+    const struct {
+        std::uint32_t flags, count;
+        int levels;
+    } cases[] = {{kShape | DDSHeader::kHasMipCount, 0, 1},
+                 {kShape | DDSHeader::kHasMipCount, 1, 1},
+                 {kShape | DDSHeader::kHasMipCount, 2, 2},
+                 {kShape, 2, 1}};
+    for (const auto& c : cases) {
+        DDSReader reader;
+        ASSERT_TRUE(
+            reader.Load(mFolder.Write("a.dds", Patched(Patched(file, kFlags, c.flags), kMipCount, c.count))));
+        EXPECT_EQ(reader.Mipmaps(), c.levels) << c.flags << ", " << c.count;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "support/RunThreads.h"
+#include "textures/HostRasters.h"
 #include "textures/TextureFixture.h"
 
 namespace Vyr::Test {
@@ -48,6 +49,18 @@ TEST_F(TexturesThreads, APagedRasterIsRestoredOnce) {
             RunThreads(kThreads, [&](int) { EXPECT_TRUE(raster->DeviceObject(true, false, false)); });
             EXPECT_EQ(TakeCalls(mDevice, "WriteSubTexture").size(), 1u);
         }
+    }
+}
+
+// Whoever waits while another thread pages the texture finds it paged, which is what it asked for.
+TEST_F(TexturesThreads, EveryThreadThatPagesATextureAtOnceSucceeds) {
+    const AutoPtr<HostTexture> texture = new HostTexture(mDevice);
+    texture->mContents = std::string(1 << 16, 't');
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(texture->DeviceObject(true, false, false));
+        std::atomic<int> paged = 0;
+        RunThreads(kThreads, [&](int) { paged += texture->PageToDisk() ? 1 : 0; });
+        EXPECT_EQ(paged, kThreads);
     }
 }
 
