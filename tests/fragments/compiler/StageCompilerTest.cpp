@@ -1290,6 +1290,21 @@ TEST_F(StageCompilerGL, EveryStageKindCompilesAndAgreesOnTheVertexFormat) {
             ASSERT_TRUE(compiler.Compile());
             const std::string text(compiler.FxFullSource().View());
             EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+            // Clearing empties every stage's text and errors.
+            for (int slot = 0; slot < ShaderStageCompiler::NUM_OF_SHADER_STAGES; ++slot) {
+                if (AShaderStage* stage = compiler.Stage(slot)) {
+                    EXPECT_FALSE(stage->FullSource().View().empty()) << slot;
+                    stage->Errors() += "an error\r\n";
+                }
+            }
+            compiler.ClearFullSource();
+            compiler.ClearErrors();
+            for (int slot = 0; slot < ShaderStageCompiler::NUM_OF_SHADER_STAGES; ++slot) {
+                if (AShaderStage* stage = compiler.Stage(slot)) {
+                    EXPECT_EQ(stage->FullSource().View(), "") << slot;
+                }
+            }
+            EXPECT_EQ(compiler.Errors().View(), "");
         }
         Material material(true);
         ShaderStageCompiler compiler(*mDevice);
