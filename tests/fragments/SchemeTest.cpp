@@ -285,6 +285,8 @@ TEST_F(StageSets, TheCacheSharesOneWorkingCopyPerKey) {
     EXPECT_THAT(NamesOf(fragments), ElementsAre("geometry"));
 
     ShaderStageSet* named = cache.Acquire(N("mine"));
+    EXPECT_EQ(named->Name(), N("mine"));
+    EXPECT_EQ(cache.Acquire(N("mine")), named);
     EXPECT_EQ(cache.Acquire(named), named);
     EXPECT_EQ(cache.Count(), 2);
 }

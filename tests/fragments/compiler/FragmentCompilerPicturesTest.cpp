@@ -510,5 +510,39 @@ TEST_F(FragmentCompilerPictures, PNTrianglesTessellateAnOctahedron) {
     graph->Clear();
 }
 
+// The vertex colour read past the library's PN stages is one of the values that the domain stage
+// interpolates from the patch's corners.
+TEST_F(FragmentCompilerPictures, PNTrianglesHandOnTheVertexColour) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("staged", {{"c", EType::Float4}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+                  {"color", EType::Float4}, "float4 staged(float4 c) { return c; }",
+                  "vec4 staged(vec4 c) { return c; }");
+    AutoPtr<AFragment> colour = ObjModel::Factory().CreateAs<AFragment>(N("C_DW"));
+    AutoPtr<AFragment> hull = ObjModel::Factory().CreateAs<AFragment>(N("PNHullShader"));
+    AutoPtr<AFragment> domain = ObjModel::Factory().CreateAs<AFragment>(N("PNDomainShader"));
+    for (AFragment* member : {static_cast<AFragment*>(shade.Get()), colour.Get(), hull.Get(), domain.Get()}) {
+        graph->AddFragment(member);
+    }
+    FragmentGraph::Connect(colour->Output(0), shade->Input(0));
+    FragmentGraph::Connect(domain->Output(N("GPUStage")), shade->Input(1));
+    FragmentGraph::Connect(hull->Output(N("GPUStage")), domain->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    FragmentCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("pn"), shade->Output(0)));
+    EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "");
+    const std::string text(compiler.FxFullSource().View());
+    EXPECT_THAT(text, testing::HasSubstr("gl_TessCoord.z * DS_IN[0].C_DW + gl_TessCoord.x * DS_IN[1].C_DW + "
+                                         "gl_TessCoord.y * DS_IN[2].C_DW;"));
+    EXPECT_THAT(text, testing::HasSubstr("DS_OUT.C_DW = C_DWb(  ); "));
+    EXPECT_TRUE(MakeInstance(text)) << text;
+    for (AFragment* member : graph->Fragments()) {
+        for (int i = 0; i < member->OutputCount(); ++i) {
+            FragmentGraph::Disconnect(member->Output(i));
+        }
+    }
+    graph->Clear();
+}
+
 } // namespace
 } // namespace Vyr::Test

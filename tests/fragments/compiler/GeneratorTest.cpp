@@ -392,6 +392,29 @@ TEST_F(Generators, WriteMembersOfAnyNameAndArraySize) {
     EXPECT_EQ(errors.View(), "");
 }
 
+// GLSL reads the tangent frame from the texture coordinates 6 and 7, where the mesh binds it; HLSL keeps the
+// semantics as they are. A global without a semantic takes its value as an initialiser.
+TEST_F(Generators, WriteGlobalsUnderTheirSemantics) {
+    const auto global = [](const BaseSourceGenerator& generator, const wchar_t* semantic) {
+        const AutoPtr<AParameter> p = Member("g", semantic);
+        p->AsFloat3(vec3<float>(0.5f, 1.0f, 2.0f));
+        StringBuilderA text, errors;
+        generator.EmitGlobal(p, InternA("uniform "), nullptr, text, errors);
+        EXPECT_EQ(errors.View(), "");
+        return std::string(text.View());
+    };
+    const AutoPtr<BaseSourceGenerator> glsl = GLSLGenerator();
+    const AutoPtr<BaseSourceGenerator> hlsl = HLSLGenerator(10.0f);
+    for (const auto& [semantic, inGLSL] :
+         {std::pair{L"TANGENT", "TEXCOORD6"}, std::pair{L"BINORMAL", "TEXCOORD7"},
+          std::pair{L"BITANGENT", "TEXCOORD7"}, std::pair{L"NORMAL", "NORMAL"}}) {
+        EXPECT_EQ(global(*glsl, semantic), std::string("uniform vec3 g : ") + inGLSL + "; \r\n");
+        EXPECT_EQ(global(*hlsl, semantic), "uniform float3 g : " + ToUtf8(semantic) + "; \r\n");
+    }
+    EXPECT_EQ(global(*glsl, nullptr), "uniform vec3 g=float3(0.5, 1.0, 2.0); \r\n");
+    EXPECT_EQ(global(*hlsl, nullptr), "uniform float3 g = float3(0.5, 1.0, 2.0); \r\n");
+}
+
 TEST_F(Generators, PlaceThePixelPositionAndTheCoverage) {
     const auto structure = [](EShaderType stage, float version, bool systemValuesLast, bool withFace) {
         AParameterSet members;
@@ -465,37 +488,58 @@ TEST_F(Generators, StructureFragmentsCarryTheirDeclaration) {
 
 TEST_F(Generators, FitGLSLReferencesToTheirConsumers) {
     const auto upstream = MakeFragment("upstream", {}, {});
-    AddOutput(*upstream, "p3", EType::Float3);
-    AddOutput(*upstream, "p4", EType::Float4);
+    const EType types[] = {EType::Float, EType::Float2, EType::Float3, EType::Float4};
+    for (int k = 0; k < 4; ++k) {
+        AddOutput(*upstream, "p" + std::to_string(k + 1), types[k]);
+    }
     const auto consumer = MakeFragment("consumer", {}, {});
-    AddInput(*consumer, "wants4", EType::Float4);
-    AddInput(*consumer, "wants3", EType::Float3);
+    for (int k = 1; k < 4; ++k) {
+        AddInput(*consumer, "wants" + std::to_string(k + 1), types[k]);
+    }
     AddInput(*consumer, "map", EType::Texture2);
-    // A graph refuses to connect a float3 to a float4 input; a compiler's own plumbing can.
-    upstream->Output(0)->AddConnection(consumer->Input(0));
-    consumer->Input(0)->Connection(upstream->Output(0));
-    FragmentGraph::Connect(upstream->Output(1), consumer->Input(1));
     const std::string uid = std::to_string(upstream->FragmentUID());
-
+    const auto v = [&](int size) { return "v_p" + std::to_string(size) + uid; };
+    // Each row: the size of the value, the size that its reader wants, the reference written.
+    const struct {
+        int from, to;
+        std::string reference;
+    } rows[] = {
+        {1, 2, "vec2(" + v(1) + ",0.0) "},
+        {3, 2, v(3) + ".xy "},
+        {4, 2, v(4) + ".xy "},
+        {1, 3, "vec3(" + v(1) + ",0.0,0.0) "},
+        {2, 3, "vec3(" + v(2) + ".x," + v(2) + ".y,0.0) "},
+        {4, 3, v(4) + ".xyz "},
+        {3, 3, v(3)},
+        {1, 4, "vec4(" + v(1) + ",0.0,0.0,0.0) "},
+        {2, 4, "vec4(" + v(2) + ".x," + v(2) + ".y,0.0,0.0) "},
+        {3, 4, "vec4(" + v(3) + ",0.0) "},
+    };
     const AutoPtr<BaseSourceGenerator> glsl = GLSLGenerator();
     SShaderDesc desc(EShaderType::Pixel);
     StringBuilderA text, errors;
-    EXPECT_TRUE(glsl->EmitInputReference(desc, consumer->Input(0), text, errors));
-    EXPECT_EQ(text.View(), "vec4(v_p3" + uid + ",0.0) ");
-    text.Clear();
-    glsl->EmitInputReference(desc, consumer->Input(1), text, errors);
-    EXPECT_EQ(text.View(), "v_p4" + uid + ".xyz ");
-    text.Clear();
-    EXPECT_FALSE(glsl->EmitInputReference(desc, consumer->Input(2), text, errors));
-    EXPECT_EQ(text.View(), "");
-    // The HLSL generator leaves references as they are.
-    HLSLGenerator(10.0f)->EmitInputReference(desc, consumer->Input(0), text, errors);
-    EXPECT_EQ(text.View(), "v_p3" + uid);
-
-    consumer->Input(0)->Connection(nullptr);
-    for (int i = 0; i < upstream->OutputCount(); ++i) {
-        FragmentGraph::Disconnect(upstream->Output(i));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.from) + " to " + std::to_string(row.to));
+        // A graph refuses to connect vectors of two sizes; a compiler's own plumbing can.
+        OutParameter* value = upstream->Output(row.from - 1);
+        InParameter* reader = consumer->Input(row.to - 2);
+        value->AddConnection(reader);
+        reader->Connection(value);
+        text.Clear();
+        EXPECT_TRUE(glsl->EmitInputReference(desc, reader, text, errors));
+        EXPECT_EQ(text.View(), row.reference);
+        if (row.from == 3 && row.to == 4) {
+            // The HLSL generator leaves references as they are.
+            text.Clear();
+            HLSLGenerator(10.0f)->EmitInputReference(desc, reader, text, errors);
+            EXPECT_EQ(text.View(), v(3));
+        }
+        reader->Connection(nullptr);
+        value->ClearConnections();
     }
+    text.Clear();
+    EXPECT_FALSE(glsl->EmitInputReference(desc, consumer->Input(3), text, errors));
+    EXPECT_EQ(text.View(), "");
 }
 
 TEST_F(Generators, MapDomainNamesToWhatTheHullStagePassed) {

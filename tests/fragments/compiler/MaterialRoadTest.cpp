@@ -16,6 +16,7 @@
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
 #include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightProperties.h"
@@ -800,6 +801,22 @@ TEST_F(MaterialCache, ARefusedTextIsDumpedAndNotKept) {
     Messages();
     Diag(mDevice).FailCalls("NewFXEffect", false);
     mDevice->Caches().Effects().ErrorEffect(nullptr);
+}
+
+// With the single-pass compiler, a refused text goes into that compiler's error folder.
+TEST_F(MaterialCache, TheSinglePassCompilersRefusedTextIsDumpedInItsFolder) {
+    const ScratchFolder folder;
+    FragmentCompiler::ErrorOutputDirectory(folder.Path(""));
+    Sys::FragmentCompilerVersion(EFragmentCompilerVersion::FragmentCompiler);
+    Diag(mDevice).FailCalls("NewFXEffect");
+    EXPECT_EQ(Acquire(), nullptr);
+    EXPECT_EQ(Compiles(), 1);
+    Messages();
+    const std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(folder.Read(files[0]).find("technique10 main"), std::string::npos);
+    Diag(mDevice).FailCalls("NewFXEffect", false);
+    FragmentCompiler::ErrorOutputDirectory(KString());
 }
 
 // After a draw whose compile failed, the default instance's record holds no effect: the topology is asked of

@@ -168,6 +168,28 @@ TEST_F(StageCompilerGL, ReadTheFedInputOfAGraphFurtherOut) {
     }
 }
 
+// A graph whose inputs were never gathered (its root set without a rebuild): the pixel walk meets the unfed
+// world position, makes the library fragment of its name and reads that from the stage's input structure.
+TEST_F(StageCompilerGL, MakeAnAutoInputThatTheGraphNeverGathered) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> square =
+        MakeShade("squareXY", {{"Pw", EType::Float3}}, {"squareXY", EType::Float4},
+                  "float4 squareXY(float3 p) { return float4(p.x * p.x, p.y * p.y, 0.25, 1.0); }",
+                  "vec4 squareXY(vec3 p) { return vec4(p.x * p.x, p.y * p.y, 0.25, 1.0); }");
+    graph->AddFragment(square);
+    graph->SetRoot(square->Output(0), false, false);
+    ASSERT_EQ(graph->InputCount(), 0);
+    const Compiled compiled = CompileFor(*mDevice, square->Output(0));
+    ASSERT_TRUE(compiled.compiled) << compiled.text;
+    EXPECT_EQ(compiled.errors, "");
+    const std::string pixel = compiled.text.substr(compiled.text.find("attribute fragInS"));
+    EXPECT_THAT(pixel, testing::HasSubstr("vec3 Pw : TEXCOORD0; \r\n}"));
+    EXPECT_TRUE(std::regex_search(pixel, std::regex(R"(vec3 (v_Pw\d+) = Pw\( PIX_IN\.Pw \); \r\n *)"
+                                                    R"(vec4 v_squareXY\d+ = squareXY\( \1 \);)")))
+        << compiled.text;
+    Dismantle(*graph);
+}
+
 // One value into two members of the pixel stage's output structure: it gets a local of its own, from which
 // each member is assigned, and the text compiles.
 TEST_F(StageCompilerGL, AssignOneValueToTwoMembers) {
@@ -1268,6 +1290,21 @@ TEST_F(StageCompilerGL, EveryStageKindCompilesAndAgreesOnTheVertexFormat) {
             ASSERT_TRUE(compiler.Compile());
             const std::string text(compiler.FxFullSource().View());
             EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+            // Clearing empties every stage's text and errors.
+            for (int slot = 0; slot < ShaderStageCompiler::NUM_OF_SHADER_STAGES; ++slot) {
+                if (AShaderStage* stage = compiler.Stage(slot)) {
+                    EXPECT_FALSE(stage->FullSource().View().empty()) << slot;
+                    stage->Errors() += "an error\r\n";
+                }
+            }
+            compiler.ClearFullSource();
+            compiler.ClearErrors();
+            for (int slot = 0; slot < ShaderStageCompiler::NUM_OF_SHADER_STAGES; ++slot) {
+                if (AShaderStage* stage = compiler.Stage(slot)) {
+                    EXPECT_EQ(stage->FullSource().View(), "") << slot;
+                }
+            }
+            EXPECT_EQ(compiler.Errors().View(), "");
         }
         Material material(true);
         ShaderStageCompiler compiler(*mDevice);

@@ -535,6 +535,16 @@ std::vector<Case> Cases() {
              return Result{a[0][0], a[0][1], 0, 0};
          }});
     add({"namedUsage15_I2", true, {{{7, -3}}}, [](const Args&) { return Result{7, -3, 0, 0}; }, ERun::Both});
+    // What a geometry stage may write: zero from the vertex stage, and the value as it arrives.
+    for (const auto& [name, value] :
+         {std::pair{"UVFromGS", Values{0.25, -0.5, 0.75}}, std::pair{"UVFromGS1", Values{0.25, -0.5, 0.75}},
+          std::pair{"ColorFromGS", Values{0.25, -0.5, 0.75, 2}},
+          std::pair{"ColorFromGS1", Values{0.25, -0.5, 0.75, 2}}}) {
+        add({name, true, {{}}, [](const Args&) { return Result{0, 0, 0, 0}; }, ERun::Both});
+        add({name, false, {{value}}, [](const Args& a) {
+                 return Result{a[0][0], a[0][1], a[0][2], a[0].size() > 3 ? a[0][3] : 0};
+             }});
+    }
     add({"U0", true, {{{0.25, 0.75}}}, [](const Args& a) { return Result{a[0][0], a[0][1], 0, 0}; }});
     add({"C_4F", true, {{{1, 0, 0, 1}, {1}}}, [](const Args&) { return Result{1, 0, 0, 1}; }});
     // A packed colour is read with red and blue exchanged under Direct3D 10.
