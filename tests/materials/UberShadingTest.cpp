@@ -252,6 +252,7 @@ Rgba Blended(int method, const Rgba& s, const Rgba& t, double f) {
     }
 }
 
+// Scalars blend by the two methods of their own and are otherwise left as they are, in the upper half.
 TEST_F(UberShading, ColoursBlendByTheirMethods) {
     // Method by column, from 0 to 9 (an unknown one); the colours and the factor by the column's tens.
     const Image image = Probe(
@@ -259,6 +260,9 @@ TEST_F(UberShading, ColoursBlendByTheirMethods) {
         "    float k = floor(position.x / 10.0);\n"
         "    float4 first = float4(frac(k * 0.37), frac(k * 0.53), frac(k * 0.71), frac(k * 0.29));\n"
         "    float4 second = float4(frac(k * 0.61), frac(k * 0.17), frac(k * 0.83), frac(k * 0.47));\n"
+        "    if (position.y < 32.0) {\n"
+        "        return float4(AMBlendScalar(method, first.r, second, frac(k * 0.41)), 0.0, 0.0, 1.0);\n"
+        "    }\n"
         "    return AMBlendColor(method, first, second, frac(k * 0.41));");
     const auto frac = [](double v) { return v - std::floor(v); };
     for (int x = 0; x < kWidth; ++x) {
@@ -272,6 +276,8 @@ TEST_F(UberShading, ColoursBlendByTheirMethods) {
             EXPECT_NEAR(got[i], want[i], 1e-5)
                 << "method " << x % 10 << ", column " << x << ", component " << i;
         }
+        const bool scalar = x % 10 == 2 || x % 10 == 5;
+        EXPECT_NEAR(image.At(x, 40)[0], scalar ? expected.r : s.r, 1e-5) << "scalar, column " << x;
     }
 }
 
