@@ -701,6 +701,42 @@ TEST_F(AdvancedMaterialTest, AnInstanceReadsBackIntoAnEqualMaterial) {
     }
 }
 
+// A map that the host takes out of the instance reads back as white for a colour and as zero for a level.
+TEST_F(AdvancedMaterialTest, AMapTakenOutOfTheInstanceReadsBackAsItsChannelsBlank) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const AutoPtr<TextureInstance> bump = new TextureInstance;
+    const struct {
+        const char* parameter;
+        std::function<void(AdvancedMaterial&)> set;
+        std::function<bool(const AdvancedMaterial&)> blank;
+    } rows[] = {
+        {"DiffuseColor_map", [&](AdvancedMaterial& m) { m.DiffuseColor(ColorSource(map.Get())); },
+         [](const AdvancedMaterial& m) { return Access::Diffuse(m) == ColorSource(vec3<float>(1, 1, 1)); }},
+        {"SpecularColor_map", [&](AdvancedMaterial& m) { m.SpecularColor(ColorSource(map.Get())); },
+         [](const AdvancedMaterial& m) { return Access::Specular(m) == ColorSource(vec3<float>(1, 1, 1)); }},
+        {"SpecularLevel_map", [&](AdvancedMaterial& m) { m.SpecularLevel(FloatSource(map.Get())); },
+         [](const AdvancedMaterial& m) { return Access::SpecularLevel(m) == FloatSource(0.0f); }},
+        {"BumpAmount_map",
+         [&](AdvancedMaterial& m) {
+             m.BumpMap(bump.Get());
+             m.BumpAmount(FloatSource(map.Get()));
+         },
+         [](const AdvancedMaterial& m) { return Access::BumpAmount(m) == FloatSource(0.0f); }},
+    };
+    for (const auto& row : rows) {
+        AdvancedMaterial material;
+        row.set(material);
+        const auto instance = InstanceOf(material, *mDevice);
+        ASSERT_TRUE(instance) << row.parameter;
+        const int index = IndexOf(*instance, row.parameter);
+        ASSERT_GE(index, 0) << row.parameter;
+        instance->Values().AsTexture(index, nullptr);
+        AdvancedMaterial back;
+        EXPECT_TRUE(instance->GetAdvancedMaterial(back)) << row.parameter;
+        EXPECT_TRUE(row.blank(back)) << row.parameter;
+    }
+}
+
 // A material without specular leaves the combiner's defaults: the level reads back as 1, with a black colour.
 TEST_F(AdvancedMaterialTest, ASpecularLevelOfZeroReadsBackAsOneWithABlackColour) {
     AdvancedMaterial material;

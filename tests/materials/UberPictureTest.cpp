@@ -548,6 +548,28 @@ TEST_F(UberPictures, TheUVClipDiscardsWhatItsTransformTakesOutOfTheUnitSquare) {
     }
 }
 
+// The voxelizing pass colours its voxels with the directly lit diffuse colour alone: no emission, no ambient
+// light and no highlight. Its pixel stage is drawn here after the ordinary vertex stage, without the geometry
+// stage that turns each triangle to an axis, and its first target shows the colour.
+TEST_F(UberPictures, TheVoxelizingPassDrawsOnlyTheDirectlyLitDiffuseColour) {
+    const vec3<float> direction(0.6f, 0.0f, 0.8f);
+    auto [macros, values] = Record(
+        [](Uber& uber) {
+            uber.DiffuseColor(ColorSource(vec3<float>(0.9f, 0.5f, 0.25f)));
+            uber.DiffuseLevel(FloatSource(0.75f));
+            uber.EmissiveColor({0.05f, 0.1f, 0.0f});
+            uber.AmbientLevel(0.5f);
+            uber.SpecularLevel(FloatSource(0.8f));
+        },
+        direction);
+    macros.push_back("VCT_VOXELIZATION");
+    const Color pixel = DrawVariant(macros, values, direction).At(8, 8);
+    const V3 cd = {0.9, 0.5, 0.25}, light = {0.8, 0.7, 0.6};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(pixel[i], 0.75 * cd[i] * 0.8 * light[i], 2e-4) << i;
+    }
+}
+
 // The context's depth priority moves the surface towards the viewer: clip z less w times the priority, which
 // the device's clip depth, from -1 here, halves in the depth buffer.
 TEST_F(UberPictures, TheDepthPriorityMovesTheSurfaceTowardsTheViewer) {
