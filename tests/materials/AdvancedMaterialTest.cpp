@@ -701,6 +701,42 @@ TEST_F(AdvancedMaterialTest, AnInstanceReadsBackIntoAnEqualMaterial) {
     }
 }
 
+// A map that the host takes out of the instance reads back as white for a colour and as zero for a level.
+TEST_F(AdvancedMaterialTest, AMapTakenOutOfTheInstanceReadsBackAsItsChannelsBlank) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const AutoPtr<TextureInstance> bump = new TextureInstance;
+    const struct {
+        const char* parameter;
+        std::function<void(AdvancedMaterial&)> set;
+        std::function<bool(const AdvancedMaterial&)> blank;
+    } rows[] = {
+        {"DiffuseColor_map", [&](AdvancedMaterial& m) { m.DiffuseColor(ColorSource(map.Get())); },
+         [](const AdvancedMaterial& m) { return Access::Diffuse(m) == ColorSource(vec3<float>(1, 1, 1)); }},
+        {"SpecularColor_map", [&](AdvancedMaterial& m) { m.SpecularColor(ColorSource(map.Get())); },
+         [](const AdvancedMaterial& m) { return Access::Specular(m) == ColorSource(vec3<float>(1, 1, 1)); }},
+        {"SpecularLevel_map", [&](AdvancedMaterial& m) { m.SpecularLevel(FloatSource(map.Get())); },
+         [](const AdvancedMaterial& m) { return Access::SpecularLevel(m) == FloatSource(0.0f); }},
+        {"BumpAmount_map",
+         [&](AdvancedMaterial& m) {
+             m.BumpMap(bump.Get());
+             m.BumpAmount(FloatSource(map.Get()));
+         },
+         [](const AdvancedMaterial& m) { return Access::BumpAmount(m) == FloatSource(0.0f); }},
+    };
+    for (const auto& row : rows) {
+        AdvancedMaterial material;
+        row.set(material);
+        const auto instance = InstanceOf(material, *mDevice);
+        ASSERT_TRUE(instance) << row.parameter;
+        const int index = IndexOf(*instance, row.parameter);
+        ASSERT_GE(index, 0) << row.parameter;
+        instance->Values().AsTexture(index, nullptr);
+        AdvancedMaterial back;
+        EXPECT_TRUE(instance->GetAdvancedMaterial(back)) << row.parameter;
+        EXPECT_TRUE(row.blank(back)) << row.parameter;
+    }
+}
+
 // A material without specular leaves the combiner's defaults: the level reads back as 1, with a black colour.
 TEST_F(AdvancedMaterialTest, ASpecularLevelOfZeroReadsBackAsOneWithABlackColour) {
     AdvancedMaterial material;
@@ -919,6 +955,80 @@ TEST_F(AdvancedMaterialTest, AProductOfTwoColoursReadsBackWithBoth) {
     EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::MultiplyColors);
     EXPECT_EQ(uber->DiffuseColor().Literal(), vec3<float>(0.1f, 0.2f, 0.3f));
     EXPECT_EQ(uber->DiffuseColor2().Literal(), vec3<float>(0.5f, 0.25f, 0.75f));
+}
+
+// A map mixed with a tint, and two maps multiplied, read back with their maps and their tint, which the uber
+// road takes as the diffuse pair of its blend.
+TEST_F(AdvancedMaterialTest, AMapMixedWithATintAndAProductOfTwoMapsReadBackWithTheirMaps) {
+    Utilities::ShadeFragment::InitializeBlendFragments();
+    using Uber = UberAdvancedMaterialEffectInstance;
+    const AutoPtr<TextureInstance> first = new TextureInstance;
+    const AutoPtr<TextureInstance> second = new TextureInstance;
+    const AutoPtr<AFragment> mix = ObjModel::Factory().CreateAs<AFragment>(N("mixMapWithTint"));
+    const AutoPtr<AFragment> product = ObjModel::Factory().CreateAs<AFragment>(N("multiplyMapWithMap"));
+    ASSERT_TRUE(mix && mix->Input(N("texture2Transform_map")) && mix->Input(N("tint")));
+    ASSERT_TRUE(product && product->Input(N("map1_map")) && product->Input(N("map2_map")));
+    mix->Input(N("texture2Transform_map"))->AsTexture(first.Get());
+    mix->Input(N("tint"))->AsFloat3(vec3<float>(0.25f, 0.5f, 0.75f));
+    product->Input(N("map1_map"))->AsTexture(first.Get());
+    product->Input(N("map2_map"))->AsTexture(second.Get());
+
+    AdvancedMaterial mixed;
+    mixed.DiffuseColor(ColorSource(mix.Get(), N("Mix")));
+    AdvancedMaterial back;
+    ASSERT_TRUE(ReadsBack(mixed, back));
+    AFragment* blend = Access::Diffuse(back).Fragment();
+    ASSERT_TRUE(blend && blend->Input(N("blendmap")) && blend->Input(N("blendcolor1")));
+    EXPECT_EQ(blend->Input(N("blendmap"))->AsTexture(), first.Get());
+    EXPECT_EQ(blend->Input(N("blendcolor1"))->AsFloat3(), vec3<float>(0.25f, 0.5f, 0.75f));
+    auto uber = OnTheUberRoad(back);
+    ASSERT_TRUE(uber);
+    EXPECT_EQ(uber->DiffuseBlendMethod(), Uber::TintMix);
+    EXPECT_EQ(uber->DiffuseColor().Source(), ColorSource::SourceMap);
+    EXPECT_EQ(uber->DiffuseColor2().Literal(), vec3<float>(0.25f, 0.5f, 0.75f));
+
+    AdvancedMaterial multiplied;
+    multiplied.DiffuseColor(ColorSource(product.Get(), N("Product")));
+    AdvancedMaterial backToo;
+    ASSERT_TRUE(ReadsBack(multiplied, backToo));
+    uber = OnTheUberRoad(backToo);
+    ASSERT_TRUE(uber);
+    EXPECT_EQ(uber->DiffuseBlendMethod(), Uber::MultiplyColorAndMap);
+    EXPECT_EQ(uber->DiffuseColor().Map(), first.Get());
+    EXPECT_EQ(uber->DiffuseColor2().Map(), second.Get());
+}
+
+// A tint after the combiner, its colour named for the output, reads back as the tint of the uber road.
+TEST_F(AdvancedMaterialTest, AnOutputTintReadsBackAndTintsTheUberInstance) {
+    const AutoPtr<AFragment> tint(Made("multiplyFloat4"));
+    ASSERT_TRUE(tint && tint->Input(N("in1")));
+    tint->Input(N("in1"))->AsFloat4(vec4<float>(0.5f, 0.25f, 0.75f, 0.8f));
+    tint->Input(N("in1"))->Name(N("Output_in1"));
+    AdvancedMaterial material;
+    material.OutputFragment(tint.Get(), N("Tint"));
+    AdvancedMaterial back;
+    ASSERT_TRUE(ReadsBack(material, back));
+    const auto uber = OnTheUberRoad(back);
+    ASSERT_TRUE(uber);
+    EXPECT_EQ(uber->TintColor(), vec4<float>(0.5f, 0.25f, 0.75f, 0.8f));
+    EXPECT_EQ(OnTheUberRoad(material)->TintColor(), vec4<float>(1, 1, 1, 1))
+        << "a tint not made for the road";
+}
+
+// A material moved from keeps its values but hands its output fragment over.
+TEST_F(AdvancedMaterialTest, AMovedMaterialTakesTheOutputFragmentWithIt) {
+    const AutoPtr<AFragment> tint(Made("multiplyFloat4"));
+    AdvancedMaterial material;
+    material.EmissiveColor(vec3<float>(0.5f, 0, 0));
+    material.OutputFragment(tint.Get(), N("Tint"));
+    AdvancedMaterial copy = material;
+    AdvancedMaterial plain;
+    plain.EmissiveColor(vec3<float>(0.5f, 0, 0));
+    AdvancedMaterial moved(std::move(material));
+    EXPECT_TRUE(moved == copy);
+    EXPECT_EQ(Access::Key(material), Access::Key(plain));
+    EXPECT_NE(Access::Key(material), Access::Key(copy));
+    EXPECT_EQ(moved.RequiredFeatureLevel(), EFeatureLevel::Level3_0);
 }
 
 // ---- the uber road --------------------------------------------------------------------------------------

@@ -211,13 +211,14 @@ protected:
     /// The picture of a pixel stage whose `body` calls the clipmap's functions, drawn by the driver. With
     /// `byLevel`, the volume answers the medium scaled by (1 + level) / 4 of the clipmap level that the
     /// sample reads (found from the depth at which the level starts, for levels up to 6).
-    Image Probe(const std::string& body, const Medium& medium, int emptySamples = 0, bool byLevel = false) {
+    Image Probe(const std::string& body, const Medium& medium, int emptySamples = 0, bool byLevel = false,
+                const float* center = kCenter) {
         const auto constant = [](const char* type, const char* name, const std::string& value) {
             return std::string("static const ") + type + " " + name + " = " + value + ";\n";
         };
         const auto float3 = Float3;
         const std::string probe =
-            "#define VCT_CONETRACING\n" + constant("float3", "gClipmapCenterWorld", float3(kCenter)) +
+            "#define VCT_CONETRACING\n" + constant("float3", "gClipmapCenterWorld", float3(center)) +
             constant("float", "gLevel0VoxelSize", Number(kVoxel)) +
             constant("float", "gMaxTraceDistance", Number(kMaxTrace)) +
             constant("float", "gMinSpecularCone", Number(kMinCone)) +
@@ -326,6 +327,30 @@ TEST_F(GlossyCone, DiffuseConesOfFortyDegreesGatherTheMediumAroundTheNormal) {
         EXPECT_NEAR(left[3], expected.occlusion, 1e-4) << "occlusion";
         EXPECT_NEAR(image.At(3, 1)[0], expected.transmittance, 1e-4) << "transmittance";
     }
+}
+
+// A point beyond the clipmap's coarsest level gathers nothing from it: its cones end before their first step
+// and bring the sky whole.
+TEST_F(GlossyCone, APointBeyondTheClipmapSeesOnlyTheSky) {
+    const Medium dense{{0.1f, 0.2f, 0.3f}, 0.3f};
+    const float far[3] = {300.0f, 0.0f, 0.0f};
+    const float g = 0.7f;
+    const Image image = Probe(
+        "    float transmittance;\n"
+        "    float4 diffuse = AMIndirectDiffuse(float3(0.0, 0.0, 0.0), float3(0.0, 0.0, 1.0), "
+        "transmittance);\n"
+        "    float3 glossy = AMIndirectSpecular(float3(0.0, 0.0, 0.0), float3(0.0, 0.0, 1.0), " +
+            Float3(kView) + ", " + Number(g) + ", " + Number(kJitter) +
+            ");\n"
+            "    return position.x < 2.0 ? diffuse : float4(glossy, transmittance);",
+        dense, 0, false, far);
+    const double strength = 1 - std::pow(1 - g, 4.0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(image.At(1, 1)[i], 0.1 * kSky[i], 1e-5) << "diffuse, channel " << i;
+        EXPECT_NEAR(image.At(3, 1)[i], strength * 3.0 * kSky[i], 1e-5) << "glossy, channel " << i;
+    }
+    EXPECT_NEAR(image.At(1, 1)[3], 1.0, 1e-6) << "occlusion";
+    EXPECT_NEAR(image.At(3, 1)[3], 1.0, 1e-6) << "transmittance";
 }
 
 } // namespace

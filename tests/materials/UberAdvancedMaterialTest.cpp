@@ -13,6 +13,8 @@
 #include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/materials/AssetInstance.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/system/caches/CacheAccess.h"
 
@@ -284,7 +286,7 @@ TEST_F(UberMaterial, ConeTracingLeavesOutWhatItsPassesCannotUse) {
     mUber->TintColor({1, 1, 1, 0.5f});
     mUber->TransparencyLevel(FloatSource(0.5f));
     mContext->ClippingPlanes(new XPlaneSet<float>(1));
-    AddLight(ELightType::Point, true);
+    const AutoPtr<LightInstance> shadowed = AddLight(ELightType::Point, true);
     const std::int64_t lit = Key();
     EXPECT_EQ(lit, kDefaultKey | Bits({3, 14, 25, 27, 38, 46}));
 
@@ -301,6 +303,17 @@ TEST_F(UberMaterial, ConeTracingLeavesOutWhatItsPassesCannotUse) {
     setting->Mode(EVoxelConeTracingMode(3));
     EXPECT_EQ(Key(), Bits({3, 9, 12, 27, 38, 53, 55, 58})) << "the cone tracing G-pass";
     EXPECT_EQ(mUber->RequiredFeatureLevel(), EFeatureLevel::Level2_0) << "the G-pass draws on any device";
+
+    // The cascades and the exponential variance map have techniques of their own; other shadowers, none.
+    setting->Mode(EVoxelConeTracingMode(2));
+    for (const auto& [fragment, technique] :
+         {std::pair("shadowerCSM4", Bits({56})), std::pair("shadowerExpVar4WrapDepth", Bits({57})),
+          std::pair("shadowerPCF1", std::int64_t{0})}) {
+        const AutoPtr<AFragment> shader = ObjModel::Factory().CreateAs<AFragment>(N(fragment));
+        ASSERT_TRUE(shader) << fragment;
+        shadowed->Shadower()->ShaderFragment(shader);
+        EXPECT_EQ(Key(), Bits({3, 9, 12, 27, 38, 52, 53}) | technique) << fragment;
+    }
 }
 
 TEST_F(UberMaterial, ReflectingTheEnvironmentChangesTheKeyUnderTheSameScheme) {
@@ -453,6 +466,30 @@ TEST_F(UberMaterial, ACopyKeepsItsOwnReferenceOnTheAsset) {
     EXPECT_EQ(asset.references, 0);
 }
 
+// An instance assigned another takes its values, its key as the other last computed it, and a reference on
+// its asset.
+TEST_F(UberMaterial, AnAssignedInstanceTakesTheKeyAndTheAsset) {
+    CountedAsset asset;
+    AddLight(ELightType::Directional);
+    mUber->TintColor({0.5f, 1, 1, 1});
+    mUber->Asset(&asset);
+    Draw("");
+    const std::int64_t key = Key();
+    EXPECT_EQ(key, kDefaultKey | Bits({27, 38}));
+    AutoPtr<Uber> other = NewStockInstance<Uber>(mDevice, L"Stock_UberAdvancedMaterial");
+    other->DiffuseColor(ColorSource(ColorSource::SourceVertex));
+    other->SpecularLevel(FloatSource(0.0f));
+    EXPECT_EQ(other->ComputeSpecializationKey(mContext), Bits({1, 9, 38}));
+    *other = *mUber;
+    EXPECT_EQ(other->ComputeSpecializationKey(mContext), key);
+    EXPECT_EQ(other->ComputeSpecializationKey(nullptr), kDefaultKey | Bits({27}));
+    EXPECT_EQ(other->Asset(), &asset);
+    EXPECT_EQ(asset.references, 2);
+    other = nullptr;
+    EXPECT_EQ(asset.references, 1);
+    mUber->Asset(nullptr); // the device keeps the drawn instance past the test
+}
+
 TEST_F(UberMaterial, EffectsOfOneDeviceClassShareTheirText) {
     const AutoPtr<IRenderEffect> other =
         mUber->Effect()->CloneEffect(*CreateDiagDevice({.className = DeviceNames::Dx11()}));
@@ -484,6 +521,10 @@ TEST_F(UberMaterial, WithoutAVariantTheVertexFormatIsThatOfTheDefaultInstance) {
 
     mUber->DiffuseColor(ColorSource(ColorSource::SourceVertex));
     EXPECT_TRUE(HasAny(mUber->Effect()->RequiredVertexFormat(mUber, nullptr).FormatBits(),
+                       EVertexFormat::FloatColor));
+    // Once a variant has drawn, the effect asks it.
+    Draw("");
+    EXPECT_TRUE(HasAny(mUber->Effect()->RequiredVertexFormat(nullptr, nullptr).FormatBits(),
                        EVertexFormat::FloatColor));
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 namespace Vyr::Test {
 namespace {
@@ -20,8 +21,8 @@ using namespace Devices;
 constexpr double kPi = 3.14159265358979323846;
 
 /// The pixel stage `PS_Probe` of the material's text followed by `probe`, as GLSL for the device.
-std::string ProbeThroughSpirv(const std::string& probe) {
-    return HlslProbeAsGlsl(std::string(kSorbelTexts.direct3D12) + "\n" + probe, "PS_Probe");
+std::string ProbeThroughSpirv(const std::string& probe, const std::string& macros = "") {
+    return HlslProbeAsGlsl(std::string(kSorbelTexts.direct3D12) + "\n" + probe, "PS_Probe", macros);
 }
 
 std::string Number(double value) {
@@ -37,10 +38,11 @@ protected:
     static constexpr int kHeight = 64;
 
     /// Runs `body`, which sees the pixel's `position` and returns a float4, over a kWidth x kHeight target.
-    Image Probe(const std::string& body) {
+    Image Probe(const std::string& body, const std::string& macros = "") {
         const std::string probe =
             "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body + "\n}\n";
-        const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(ProbeThroughSpirv(probe)));
+        const AutoPtr<EffectInstance> instance =
+            MakeInstance(PixelProbeEffect(ProbeThroughSpirv(probe, macros)));
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, kWidth, kHeight);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target);
@@ -252,6 +254,7 @@ Rgba Blended(int method, const Rgba& s, const Rgba& t, double f) {
     }
 }
 
+// Scalars blend by the two methods of their own and are otherwise left as they are, in the upper half.
 TEST_F(UberShading, ColoursBlendByTheirMethods) {
     // Method by column, from 0 to 9 (an unknown one); the colours and the factor by the column's tens.
     const Image image = Probe(
@@ -259,6 +262,9 @@ TEST_F(UberShading, ColoursBlendByTheirMethods) {
         "    float k = floor(position.x / 10.0);\n"
         "    float4 first = float4(frac(k * 0.37), frac(k * 0.53), frac(k * 0.71), frac(k * 0.29));\n"
         "    float4 second = float4(frac(k * 0.61), frac(k * 0.17), frac(k * 0.83), frac(k * 0.47));\n"
+        "    if (position.y < 32.0) {\n"
+        "        return float4(AMBlendScalar(method, first.r, second, frac(k * 0.41)), 0.0, 0.0, 1.0);\n"
+        "    }\n"
         "    return AMBlendColor(method, first, second, frac(k * 0.41));");
     const auto frac = [](double v) { return v - std::floor(v); };
     for (int x = 0; x < kWidth; ++x) {
@@ -272,6 +278,22 @@ TEST_F(UberShading, ColoursBlendByTheirMethods) {
             EXPECT_NEAR(got[i], want[i], 1e-5)
                 << "method " << x % 10 << ", column " << x << ", component " << i;
         }
+        const bool scalar = x % 10 == 2 || x % 10 == 5;
+        EXPECT_NEAR(image.At(x, 40)[0], scalar ? expected.r : s.r, 1e-5) << "scalar, column " << x;
+    }
+}
+
+// The Direct3D 12 text's vertex stage hands the texture coordinates on with a third component of 0, and
+// zero coordinates when its variant reads none.
+TEST_F(UberShading, TheDirect3D12VertexStageHandsOnTheTextureCoordinates) {
+    for (const bool mapped : {true, false}) {
+        const Image image = Probe(std::string("    VS_INPUT vertex = (VS_INPUT)0;\n") +
+                                      (mapped ? "    vertex.uv = float2(0.25, 0.75);\n" : "") +
+                                      "    VS_OUTPUT varyings = VS_UberSorbel(vertex);\n"
+                                      "    return float4(varyings.uv, 1.0);",
+                                  mapped ? "-DUVCLIP" : "");
+        const Color expected = mapped ? Color(0.25f, 0.75f, 0.0f, 1.0f) : Color(0.0f, 0.0f, 0.0f, 1.0f);
+        EXPECT_EQ(image.At(5, 5), expected) << (mapped ? "mapped" : "without coordinates");
     }
 }
 
@@ -298,29 +320,38 @@ TEST_F(UberShading, TheAlphaTestComparesWithinItsTolerance) {
 
 // Chebyshev's bounds of an exponential variance map, for a pixel just behind the occluder that the moments
 // were made from: the single map of the cone-tracing passes floors both variances by their warped depths, a
-// light's own map floors the negative one by a constant.
+// light's own map floors the negative one by a constant. Under the first factors the negative warp gives the
+// bound, under the second the positive one.
 TEST_F(UberShading, ExponentialVarianceBoundsFloorTheirVariances) {
-    const double cx = 2.0, cy = 3.0, occluder = 0.2, depth = 0.3;
-    const double m[] = {std::exp(cx * occluder), std::exp(2 * cx * occluder), -std::exp(-cy * occluder),
-                        std::exp(-2 * cy * occluder)};
     const auto chebyshev = [](double d, double m1, double m2, double floor) {
         const double variance = std::max(m2 - m1 * m1, floor);
         return std::max(d <= m1 ? 1.0 : 0.0, variance / (variance + (d - m1) * (d - m1)));
     };
-    const double positive = std::exp(cx * depth), negative = -std::exp(-cy * depth);
-    const double a = chebyshev(positive, m[0], m[1], 1e-3 * positive * positive);
-    const double single = std::min(a, chebyshev(negative, m[2], m[3], 1e-3 * negative * negative));
-    const double own = std::min(a, chebyshev(negative, m[2], m[3], 1e-6));
+    const double occluder = 0.2;
+    for (const auto& [cx, cy, depth] : {std::tuple(2.0, 3.0, 0.3), std::tuple(5.0, 0.5, 0.25)}) {
+        SCOPED_TRACE(testing::Message() << "factors " << cx << ", " << cy);
+        const double m[] = {std::exp(cx * occluder), std::exp(2 * cx * occluder), -std::exp(-cy * occluder),
+                            std::exp(-2 * cy * occluder)};
+        const double positive = std::exp(cx * depth), negative = -std::exp(-cy * depth);
+        const double a = chebyshev(positive, m[0], m[1], 1e-3 * positive * positive);
+        const double b = chebyshev(negative, m[2], m[3], 1e-3 * negative * negative);
+        const double single = std::min(a, b);
+        const double own = std::min(a, chebyshev(negative, m[2], m[3], 1e-6));
 
-    const std::string arguments = Number(depth) + " + 0.0 * position.x, float4(" + Number(m[0]) + ", " +
-                                  Number(m[1]) + ", " + Number(m[2]) + ", " + Number(m[3]) + "), float2(" +
-                                  Number(cx) + ", " + Number(cy) + ")";
-    const Image image = Probe("    return float4(AMSingleExponentialVariance(" + arguments +
-                              "), AMLightExponentialVariance(" + arguments + "), 0.0, 1.0);");
-    const Color& got = image.At(3, 3);
-    EXPECT_NEAR(got[0], single, 1e-4 * single + 1e-7);
-    EXPECT_NEAR(got[1], own, 1e-4 * own + 1e-7);
-    EXPECT_GT(std::abs(single - own), 1e-3) << "the two floors give two bounds here";
+        const std::string arguments = Number(depth) + " + 0.0 * position.x, float4(" + Number(m[0]) + ", " +
+                                      Number(m[1]) + ", " + Number(m[2]) + ", " + Number(m[3]) +
+                                      "), float2(" + Number(cx) + ", " + Number(cy) + ")";
+        const Image image = Probe("    return float4(AMSingleExponentialVariance(" + arguments +
+                                  "), AMLightExponentialVariance(" + arguments + "), 0.0, 1.0);");
+        const Color& got = image.At(3, 3);
+        EXPECT_NEAR(got[0], single, 1e-4 * single + 1e-7);
+        EXPECT_NEAR(got[1], own, 1e-4 * own + 1e-7);
+        if (cx == 2.0) {
+            EXPECT_GT(std::abs(single - own), 1e-3) << "the two floors give two bounds here";
+        } else {
+            EXPECT_LT(a * 10, b) << "the positive warp bounds it here";
+        }
+    }
 }
 
 TEST_F(UberShading, TheThreeEnergiesSumToOne) {
@@ -684,6 +715,106 @@ TEST_F(UberShadows, ASharpShadowReadsItsMapWhereTheVertexStagePutThePoint) {
         "    return AMSingleShadowValue(P, float3(0.0, 0.0, 1.0), varyings.lightSpace);\n"
         "}\n";
     ExpectFilteredShadow(text, "AMProbeSharpShadow(P)", "-DSHARP_SHADOW -DDISCRETE_LIGHT");
+}
+
+// The cascaded shadow takes the cascade of the point's depth along the view, by the four splits, and reads it
+// in its own quarter of the map, through four blocks of a 7 x 7 grid of soft comparisons, each block the mean
+// of nine bilinear taps. The cascades here scale and shift the point; the stored depth is a formula of the
+// probe's in place of the map.
+TEST_F(UberShadows, ACascadeIsReadInItsQuarterOfTheMapThroughSevenBySevenTaps) {
+    constexpr int width = 64, height = 20;
+    constexpr double e = 0.125;
+    const double scale[4] = {0.8, 0.7, 0.6, 0.5}, shiftX[4] = {0.0, 0.05, 0.1, 0.15},
+                 shiftY[4] = {0.0, -0.03, -0.06, -0.09};
+    std::string cascades;
+    for (int i = 0; i < 4; ++i) {
+        cascades += std::string(i ? ", " : "") + "float4x4(" + Number(scale[i]) + ", 0.0, 0.0, 0.0, 0.0, " +
+                    Number(scale[i]) + ", 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, " + Number(shiftX[i]) + ", " +
+                    Number(shiftY[i]) + ", 0.0, 1.0)";
+    }
+    std::string text;
+    ASSERT_TRUE(EditedText(
+        text,
+        {{"UNIFORM float3 gViewDirection : ViewDirection = float3(0.0, 0.0, 1.0);",
+          "UNIFORM float3 gProbeUnusedView : ViewDirection;\n#define gViewDirection float3(0.0, 0.0, 1.0)"},
+         {"UNIFORM float4x4 gCSMLightViewProj[4] : CSMLightViewProj;",
+          "UNIFORM float4x4 gProbeUnusedCascades[4] : CSMLightViewProj;\nstatic const float4x4 "
+          "kProbeCascades[4] = {" +
+              cascades + "};\n#define gCSMLightViewProj kProbeCascades"},
+         {"UNIFORM float4 gCSMDepthSplits : CSMDepthSplits;",
+          "UNIFORM float4 gProbeUnusedSplits : CSMDepthSplits;\n#define gCSMDepthSplits float4(0.2, 0.4, "
+          "0.6, 0.8)"},
+         {"UNIFORM float gCSMProjZSense : CSMProjZSense = 1.0;",
+          "UNIFORM float gProbeUnusedSense : CSMProjZSense;\n#define gCSMProjZSense -1.0"},
+         {"1.0 / max((float)gShadowMapSize, 1.0)", "0.125"}}));
+    const std::string tap = "gShadowMap.SampleLevel(gShadowMapSampler, ";
+    const std::size_t map = text.find("float AMDepthTest(");
+    ASSERT_NE(map, std::string::npos);
+    text.insert(map,
+                "float4 ProbeShadowMap(float2 uv, float lod) {\n    return float4(uv.x + 0.25 * uv.y, 0.0, "
+                "0.0, 0.0);\n}\n");
+    for (std::size_t at = text.find(tap); at != std::string::npos; at = text.find(tap, at)) {
+        text.replace(at, tap.size(), "ProbeShadowMap(");
+    }
+    // Five bands of rows, each a depth along the view, from the nearest cascade to beyond the last split.
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    float row = floor(position.y);\n"
+        "    float3 P = float3(-0.95 + 1.9 * position.x / " +
+        Number(width) +
+        ", -0.6 + 1.2 * (fmod(row, 4.0) + 0.5) / 4.0, 0.5);\n"
+        "    float3 V = float3(0.0, 0.0, 0.1 + 0.2 * floor(row / 4.0));\n"
+        "    return float4(AMSingleShadowValue(P, V, float4(0.0, 0.0, 0.0, 1.0)), 0.0, 0.0, 1.0);\n}\n";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DCASCADED_SHADOW -DDISCRETE_LIGHT")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, height);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+
+    const auto soft = [](double stored, double z) { return std::clamp((stored - z) * 1000 + 1, 0.0, 1.0); };
+    int lit = 0, dark = 0;
+    for (int y = 0; y < height; ++y) {
+        // The read-back's rows run down from the top; the probe's position counts from the bottom.
+        const int row = height - 1 - y;
+        const double depth = 0.1 + 0.2 * (row / 4);
+        const int index = std::min((depth > 0.2) + (depth > 0.4) + (depth > 0.6) + (depth > 0.8), 3);
+        for (int x = 0; x < width; ++x) {
+            const double px = -0.95 + 1.9 * (x + 0.5) / width, py = -0.6 + 1.2 * (row % 4 + 0.5) / 4;
+            const double nx = px * scale[index] + shiftX[index], ny = py * scale[index] + shiftY[index];
+            const double u = nx * 0.25 + (index % 2 == 0 ? 0.25 : 0.75) - 0.5 * e,
+                         v = -ny * 0.25 + (index < 2 ? 0.25 : 0.75) - 0.5 * e;
+            const double fx = u / e - std::floor(u / e), fy = v / e - std::floor(v / e);
+            double blocks = 0;
+            bool edge = false;
+            for (int block = 0; block < 4; ++block) {
+                double sum = 0;
+                for (int j = 0; j < 3; ++j) {
+                    for (int i = 0; i < 3; ++i) {
+                        const double au = u - 3 * e + e * ((block % 2) * 3 + i),
+                                     av = v - 3 * e + e * ((block / 2) * 3 + j);
+                        double taps[4];
+                        for (int k = 0; k < 4; ++k) {
+                            const double stored = au + e * (k % 2) + 0.25 * (av + e * (k / 2));
+                            edge |= std::abs((stored - 0.5) * 1000 + 1 - 0.5) < 0.6;
+                            taps[k] = soft(stored, 0.5);
+                        }
+                        sum += (taps[0] + (taps[1] - taps[0]) * fx) * (1 - fy) +
+                               (taps[2] + (taps[3] - taps[2]) * fx) * fy;
+                    }
+                }
+                blocks += std::clamp(sum * 0.11111, 0.0, 1.0);
+            }
+            const double expected = blocks / 4;
+            if (edge || std::min({fx, 1 - fx, fy, 1 - fy}) < 1e-3) {
+                continue;
+            }
+            lit += expected > 0.99;
+            dark += expected < 0.01;
+            EXPECT_NEAR(pixels.At(x, y)[0], expected, 1e-3) << x << ", " << y << ", cascade " << index;
+        }
+    }
+    EXPECT_GT(lit, 20);
+    EXPECT_GT(dark, 20);
 }
 
 // Each level of the voxel clipmap wraps the scene over its own extent, twice the last level's, of as many
