@@ -324,6 +324,11 @@ TEST_F(Supplement, FramesLines) {
     EXPECT_THAT(Read(open, Usage::Tangent),
                 ElementsAre(Vector(1, 0, 0), Normalize(Vector(1, 1, 0)), Vector(0, 1, 0)));
     EXPECT_EQ(Read(open, Usage::Normal), std::vector(3, Vector(0, 0, 1))) << "the plane of its one bend";
+    // Binormals alone bring the normals and tangents they are made from.
+    const auto bent = Complete({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}}, EVertexFormat::Binormal, LineStrip);
+    EXPECT_EQ(Read(bent, Usage::Normal), Read(open, Usage::Normal));
+    EXPECT_THAT(Read(bent, Usage::Binormal),
+                ElementsAre(Vector(0, 1, 0), Normalize(Vector(-1, 1, 0)), Vector(-1, 0, 0)));
     // A straight strip lies in no plane of its own; its normals turn to y.
     const auto straight = Complete({{{0, 0, 2}, {1, 0, 2}, {3, 0, 2}}, {}}, EVertexFormat::Normal, LineStrip);
     EXPECT_EQ(Read(straight, Usage::Normal), std::vector(3, Vector(0, 1, 0)));
