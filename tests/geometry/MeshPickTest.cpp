@@ -78,6 +78,19 @@ TEST_F(MeshPicks, AnItemIsHitOnlyAsItsSelectionTypeAsks) {
         EXPECT_EQ(Select(*region, mesh, Item), hit) << name;
         EXPECT_EQ(Take<IRenderGeom*>(&IIntersection::HitGeom).size(), hit ? 1u : 0u) << name;
     }
+    // Points are hit where the region holds one, not where only its box does.
+    const auto dots = MeshOf(EPrimitiveType::PointList, {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}});
+    PointRegion onDot({300, 225}, 3);
+    CircleRegion besideDot({280, 205}, 25);
+    mSelection.SelectionType(Touch);
+    for (const auto& [region, hit] : {std::pair<ISelectionRegion*, bool>(&onDot, true),
+                                      {&onBottom, false},
+                                      {&besideDot, false},
+                                      {&acrossBottom, false}}) {
+        mState = NodeState();
+        EXPECT_EQ(Select(*region, dots, Item), hit) << static_cast<int>(region->RegionType());
+        EXPECT_EQ(Take<IRenderGeom*>(&IIntersection::HitGeom).size(), hit ? 1u : 0u);
+    }
 
     mSelection.SelectionType(static_cast<ESelectionType>(99));
     EXPECT_FALSE(Select(acrossBottom, mesh, Item));
