@@ -127,6 +127,17 @@ TEST_F(ScreenShapes, ABitmapLiesUprightOnItsOwnPixels) {
                 SamePixels(Placed(pattern, 20, 9)));
 }
 
+// A host that draws nothing but bitmaps may never have set a camera, and none is asked for.
+TEST_F(ScreenShapes, ABitmapNeedsNoCameraOfTheHosts) {
+    const Image pattern = Pattern(7, 5);
+    const auto texture = MakeTexture(pattern);
+    const Image picture = Render([&] {
+        const AutoPtr<ADrawContext> bare = new ADrawContext(mDevice);
+        mDrawing.DrawBitmap(*bare, {20, 9}, texture);
+    });
+    EXPECT_THAT(picture, SamePixels(Placed(pattern, 20, 9)));
+}
+
 // A bitmap with alpha blends over what is there and shows only what its texture was padded from; an opacity
 // beyond 1 draws nothing. It draws with the instance that a host already put in the cache under its name.
 TEST_F(ScreenShapes, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
