@@ -78,11 +78,16 @@ TEST_F(MeshPicks, AnItemIsHitOnlyAsItsSelectionTypeAsks) {
         EXPECT_EQ(Select(*region, mesh, Item), hit) << name;
         EXPECT_EQ(Take<IRenderGeom*>(&IIntersection::HitGeom).size(), hit ? 1u : 0u) << name;
     }
+    // An indexed mesh is hit by its elements, not by a vertex that no index names.
+    mSelection.SelectionType(Touch);
+    EXPECT_FALSE(Select(emptyCorner,
+                        MeshOf(EPrimitiveType::LineList,
+                               {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.4f, 0.4f, 0.5f}}, {0, 1}),
+                        Item));
     // Points are hit where the region holds one, not where only its box does.
     const auto dots = MeshOf(EPrimitiveType::PointList, {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}});
     PointRegion onDot({300, 225}, 3);
     CircleRegion besideDot({280, 205}, 25);
-    mSelection.SelectionType(Touch);
     for (const auto& [region, hit] : {std::pair<ISelectionRegion*, bool>(&onDot, true),
                                       {&onBottom, false},
                                       {&besideDot, false},
@@ -247,6 +252,13 @@ TEST_F(MeshPicks, ElementsAreCollectedAtEachLevel) {
             Take<float>(&IIntersection::HitDistance),
             testing::Pointwise(testing::FloatNear(1e-5f), std::span(fromCentre).first(allInside ? 2 : 1)));
     }
+    std::vector<float> toVertices;
+    for (const Point& corner : corners) {
+        toVertices.push_back(Length(corner.xy() - vec2<float>(-0.625f, 0)));
+    }
+    select(Vertex, true);
+    EXPECT_THAT(Take<float>(&IIntersection::HitDistance),
+                testing::Pointwise(testing::FloatNear(1e-5f), toVertices));
 
     // With its corners turned, only the second triangle faces the camera. Culling drops the first, also from
     // a node known to lie inside.
