@@ -238,6 +238,14 @@ TEST_F(MeshPicks, ElementsAreCollectedAtEachLevel) {
     EXPECT_THAT(Take<int>(&IIntersection::FacetIndex), ElementsAre(0, 1));
     select(Vertex, true);
     EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0, 1, 2, 3, 4, 5));
+    select(ESelectionLevel::Edge, true);
+    EXPECT_THAT(Each<int>(&IIntersection::FacetIndex), ElementsAre(0, 0, 0, 1, 1, 1));
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0, 1, 2, 0, 1, 2));
+    // Lines too, each as an edge.
+    mState = NodeState();
+    mState.IsAllInside(true);
+    EXPECT_TRUE(Select(left, MeshOf(EPrimitiveType::LineList, corners), ESelectionLevel::Edge));
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0, 1, 2));
 
     // From the centre of the region, (-0.625, 0), to each facet's centroid.
     mSelection.SelectionHint(ESelectionHint::DistanceToCenter);
