@@ -204,6 +204,16 @@ TEST_F(MeshPicks, PartsAreTestedWhereTheyArePlacedEachAfresh) {
     EXPECT_TRUE(Select(rightHalf, instances, Item));
     EXPECT_THAT(Take<int>(&IIntersection::InstanceID), ElementsAre(0, 1, 2, 3));
 
+    // A host that stops the walk at a part's hit stops it for the node.
+    mSelection.SelectionCB().OnHitCB([](SelectionCBData&) { return true; });
+    for (IRenderGeom* geometry : std::initializer_list<IRenderGeom*>{instances, split}) {
+        mState = NodeState();
+        Select(rightHalf, geometry, Item);
+        EXPECT_TRUE(mState.IsAborted());
+        mHits.Clear();
+    }
+    mSelection.SelectionCB().OnHitCB(nullptr);
+
     // The item's world applies after an instance's place.
     mState = NodeState();
     const AutoPtr<RenderItem> halved = new RenderItem;
