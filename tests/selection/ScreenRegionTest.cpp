@@ -178,6 +178,15 @@ TEST_F(ScreenRegionTest, AnItemThatMemoryFailsToTestIsNotHit) {
     }
     EXPECT_THAT(Messages(), ElementsAre("Out of memory."));
     EXPECT_EQ(mHits.Count(), 0);
+    // Nor are its vertices collected in a node known to lie inside.
+    mNode.IsAllInside(true);
+    {
+        Vyr::Test::TestAllocator allocator;
+        allocator.FailFrom(points.size() / 8);
+        EXPECT_FALSE(Select(mEverything, mesh, Vertex));
+    }
+    EXPECT_THAT(Messages(), ElementsAre("Out of memory."));
+    EXPECT_EQ(mHits.Count(), 0);
 }
 
 TEST_F(ScreenRegionTest, PointFindsWhatIsSmallerThanItsSquareButNothingBeforeTheNearPlane) {

@@ -57,6 +57,13 @@ TEST_F(VolumeRegionTest, BoxesMeetTheTrueFacesOfAShearedOrFlatCube) {
                   meets)
             << reach;
     }
+    // So is a line through it, and not one beside it.
+    for (const auto& [y, meets] : {std::pair(2.5f, true), std::pair(3.5f, false)}) {
+        EXPECT_EQ(Select(away, MeshOf(EPrimitiveType::LineList, {{1, y, 2.5f}, {4, y, 2.5f}}),
+                         ESelectionLevel::Edge),
+                  meets)
+            << y;
+    }
 }
 
 // A nearly upright triangle, far larger than the cylinder, whose plane cuts off only a piece of the rim of
