@@ -280,5 +280,15 @@ TEST_F(DynamicInstancedMeshes, AFormatOfSeveralStreamsDrawsNothing) {
     EXPECT_THAT(DrawCalls(*mMesh), IsEmpty());
 }
 
+TEST_F(DynamicInstancedMeshes, NoInstancesDrawNothing) {
+    for (const int count : {0, -2}) {
+        mMesh = new DynamicInstancedMesh(TriangleList, MakeZigzag(3), nullptr,
+                                         NewFormat({{TexCoordUsage(2), Float2}}), count);
+        mMesh->Commit(*mContext);
+        EXPECT_EQ(mMesh->InstanceCount(), 0);
+        EXPECT_THAT(DrawCalls(*mMesh), IsEmpty()) << count;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
