@@ -157,6 +157,18 @@ TEST_F(InstancedMeshes, TheMergedFormatTakesFromTheInstancesWhatTheyProvide) {
         new BaseInstanceBuffer(NewStream(mDevice, NewFormat({{TexCoordUsage(7), Float1}}), {0})));
     EXPECT_THAT(placesOf(*other), UnorderedElementsAre(Place(Position, 0, 0), Place(Tangent, 1, 0),
                                                        Place(TexCoordUsage(7), 2, 1)));
+
+    // The instances' tangent stands in for the vertices' set 6 too; a colour of another index is another
+    // input.
+    AVertexFormat* const sets = NewFormat({{TexCoordUsage(6), Float1}, {Color, Float1}});
+    (*sets)[1].UsageIndex(1);
+    const AutoPtr<AVertexBuffer> sixth = NewStream(mDevice, sets, {0, 0});
+    AVertexBuffer* const withSets[] = {positions, sixth};
+    const AutoPtr<InstancedMesh> third = new InstancedMesh(
+        PointList, mDevice->Caches().Buffers().Acquire(withSets, 2), nullptr,
+        new BaseInstanceBuffer(NewStream(mDevice, NewFormat({{Tangent, Float1}, {Color, Float1}}), {0, 0})));
+    EXPECT_THAT(placesOf(*third), UnorderedElementsAre(Place(Position, 0, 0), Place(Color, 1, 0),
+                                                       Place(Tangent, 2, 1), Place(Color, 2, 1)));
 }
 
 TEST_F(InstancedMeshes, DeriveOnlyWhatTheInstancesDoNotProvide) {
@@ -266,6 +278,16 @@ TEST_F(DynamicInstancedMeshes, AFormatOfSeveralStreamsDrawsNothing) {
     mMesh->Commit(*mContext);
     EXPECT_FALSE(mMesh->InstanceBuffer()->Buffer());
     EXPECT_THAT(DrawCalls(*mMesh), IsEmpty());
+}
+
+TEST_F(DynamicInstancedMeshes, NoInstancesDrawNothing) {
+    for (const int count : {0, -2}) {
+        mMesh = new DynamicInstancedMesh(TriangleList, MakeZigzag(3), nullptr,
+                                         NewFormat({{TexCoordUsage(2), Float2}}), count);
+        mMesh->Commit(*mContext);
+        EXPECT_EQ(mMesh->InstanceCount(), 0);
+        EXPECT_THAT(DrawCalls(*mMesh), IsEmpty()) << count;
+    }
 }
 
 } // namespace

@@ -184,6 +184,17 @@ TEST_F(ScreenSpaceDistances, AViewWithoutLengthDoesNotSplitAChain) {
         EXPECT_TRUE(Measure(item, scale));
         EXPECT_THAT(item.Get(), HasDistances({0, unit, unit, 3 * unit, 0, unit, unit, 2 * unit}));
     }
+    // Measured for another device, the quads move there.
+    const AutoPtr<AVirtualDevice> other = CreateDiagDevice();
+    const AutoPtr<ADrawContext> elsewhere = new ADrawContext(other);
+    AutoPtr(new ARenderCamera(new SharedMatrix, new SharedMatrix))->Activate(*elsewhere);
+    const _Box2 viewport(0, 0, 50, 50);
+    other->SetViewport(&viewport);
+    item->WorldMatrix(new SharedMatrix);
+    elsewhere->ActiveItem(item);
+    EXPECT_TRUE(Helper::FillPolylinesScreenSpaceLength(*elsewhere, item));
+    EXPECT_EQ(MeshOf(item).VertexBuffer()->VirtualDevice(), other.Get());
+    EXPECT_THAT(item.Get(), HasDistances({0, 25, 25, 75, 0, 25, 25, 50}));
 }
 
 // A view whose w is 2 shows every length at half its size.

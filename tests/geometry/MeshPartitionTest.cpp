@@ -214,6 +214,7 @@ TEST_F(MeshPartitions, WithoutMemoryGiveNoPiecesAndThenTheSameAgain) {
             allocator.Fail(false);
             for (int i = 0; i < vertices.Count(); ++i) {
                 const Piece release{vertices[i], indices[i]};
+                EXPECT_TRUE(vertices[i] && indices[i]) << "a piece given whole, " << granted;
             }
             if (vertices.Count() > 0) {
                 ASSERT_EQ(vertices.Count(), made) << granted;

@@ -78,6 +78,24 @@ TEST_F(MeshPicks, AnItemIsHitOnlyAsItsSelectionTypeAsks) {
         EXPECT_EQ(Select(*region, mesh, Item), hit) << name;
         EXPECT_EQ(Take<IRenderGeom*>(&IIntersection::HitGeom).size(), hit ? 1u : 0u) << name;
     }
+    // An indexed mesh is hit by its elements, not by a vertex that no index names.
+    mSelection.SelectionType(Touch);
+    EXPECT_FALSE(Select(emptyCorner,
+                        MeshOf(EPrimitiveType::LineList,
+                               {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.4f, 0.4f, 0.5f}}, {0, 1}),
+                        Item));
+    // Points are hit where the region holds one, not where only its box does.
+    const auto dots = MeshOf(EPrimitiveType::PointList, {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}});
+    PointRegion onDot({300, 225}, 3);
+    CircleRegion besideDot({280, 205}, 25);
+    for (const auto& [region, hit] : {std::pair<ISelectionRegion*, bool>(&onDot, true),
+                                      {&onBottom, false},
+                                      {&besideDot, false},
+                                      {&acrossBottom, false}}) {
+        mState = NodeState();
+        EXPECT_EQ(Select(*region, dots, Item), hit) << static_cast<int>(region->RegionType());
+        EXPECT_EQ(Take<IRenderGeom*>(&IIntersection::HitGeom).size(), hit ? 1u : 0u);
+    }
 
     mSelection.SelectionType(static_cast<ESelectionType>(99));
     EXPECT_FALSE(Select(acrossBottom, mesh, Item));
@@ -186,6 +204,16 @@ TEST_F(MeshPicks, PartsAreTestedWhereTheyArePlacedEachAfresh) {
     EXPECT_TRUE(Select(rightHalf, instances, Item));
     EXPECT_THAT(Take<int>(&IIntersection::InstanceID), ElementsAre(0, 1, 2, 3));
 
+    // A host that stops the walk at a part's hit stops it for the node.
+    mSelection.SelectionCB().OnHitCB([](SelectionCBData&) { return true; });
+    for (IRenderGeom* geometry : std::initializer_list<IRenderGeom*>{instances, split}) {
+        mState = NodeState();
+        Select(rightHalf, geometry, Item);
+        EXPECT_TRUE(mState.IsAborted());
+        mHits.Clear();
+    }
+    mSelection.SelectionCB().OnHitCB(nullptr);
+
     // The item's world applies after an instance's place.
     mState = NodeState();
     const AutoPtr<RenderItem> halved = new RenderItem;
@@ -220,6 +248,14 @@ TEST_F(MeshPicks, ElementsAreCollectedAtEachLevel) {
     EXPECT_THAT(Take<int>(&IIntersection::FacetIndex), ElementsAre(0, 1));
     select(Vertex, true);
     EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0, 1, 2, 3, 4, 5));
+    select(ESelectionLevel::Edge, true);
+    EXPECT_THAT(Each<int>(&IIntersection::FacetIndex), ElementsAre(0, 0, 0, 1, 1, 1));
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0, 1, 2, 0, 1, 2));
+    // Lines too, each as an edge.
+    mState = NodeState();
+    mState.IsAllInside(true);
+    EXPECT_TRUE(Select(left, MeshOf(EPrimitiveType::LineList, corners), ESelectionLevel::Edge));
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0, 1, 2));
 
     // From the centre of the region, (-0.625, 0), to each facet's centroid.
     mSelection.SelectionHint(ESelectionHint::DistanceToCenter);
@@ -234,6 +270,13 @@ TEST_F(MeshPicks, ElementsAreCollectedAtEachLevel) {
             Take<float>(&IIntersection::HitDistance),
             testing::Pointwise(testing::FloatNear(1e-5f), std::span(fromCentre).first(allInside ? 2 : 1)));
     }
+    std::vector<float> toVertices;
+    for (const Point& corner : corners) {
+        toVertices.push_back(Length(corner.xy() - vec2<float>(-0.625f, 0)));
+    }
+    select(Vertex, true);
+    EXPECT_THAT(Take<float>(&IIntersection::HitDistance),
+                testing::Pointwise(testing::FloatNear(1e-5f), toVertices));
 
     // With its corners turned, only the second triangle faces the camera. Culling drops the first, also from
     // a node known to lie inside.

@@ -223,6 +223,9 @@ TEST_F(MultiDrawIndirectMeshes, AnInventoryIsEditedDrawByDrawAndAssignedWhole) {
 
     const AutoPtr<AMultiDrawIndirectInventory> plain = new AMultiDrawIndirectInventory(mDevice, false);
     EXPECT_EQ(plain->AddDraw(3, 1, 6, 0), 0) << "the index of the draw added";
+    plain->DrawArgBuffer(
+        AutoPtr(NewStream(mDevice, NewFormat({{TexCoordUsage(0), EVertexFieldType::Float1}}), Floats(4))));
+    ASSERT_TRUE(plain->ArgBufferValid());
     EXPECT_EQ(plain->AddDraw(4, 2, 9, 1), 1);
     Drawn(*mMesh, mDevice);
     ASSERT_TRUE(Inventory().ArgBufferValid());

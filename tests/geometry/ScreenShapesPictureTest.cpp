@@ -127,6 +127,17 @@ TEST_F(ScreenShapes, ABitmapLiesUprightOnItsOwnPixels) {
                 SamePixels(Placed(pattern, 20, 9)));
 }
 
+// A host that draws nothing but bitmaps may never have set a camera, and none is asked for.
+TEST_F(ScreenShapes, ABitmapNeedsNoCameraOfTheHosts) {
+    const Image pattern = Pattern(7, 5);
+    const auto texture = MakeTexture(pattern);
+    const Image picture = Render([&] {
+        const AutoPtr<ADrawContext> bare = new ADrawContext(mDevice);
+        mDrawing.DrawBitmap(*bare, {20, 9}, texture);
+    });
+    EXPECT_THAT(picture, SamePixels(Placed(pattern, 20, 9)));
+}
+
 // A bitmap with alpha blends over what is there and shows only what its texture was padded from; an opacity
 // beyond 1 draws nothing. It draws with the instance that a host already put in the cache under its name.
 TEST_F(ScreenShapes, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
@@ -147,15 +158,17 @@ TEST_F(ScreenShapes, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
 }
 
 // A box lies at its corners, or where the world matrix moves them when asked, in the colour given; the world
-// matrix stays the context's.
+// matrix and the geometry stay the context's.
 TEST_F(ScreenShapes, ABoxLiesInTheWorldOnlyWhenAskedInItsColour) {
     const SBox3 box(-1, 0, 0.25, -0.5, 0.5, 0.75);
     const ADevMatrix world = Translation(vec4<float>(1, 0, 0, 0));
     const Image picture = Render([&] {
         mContext->WorldMatrix(new SharedMatrix(world));
+        mContext->ActiveGeometry(mGeometry);
         mDrawing.DrawBox(*mContext, box, /*filled=*/true, /*inWorld=*/false, kRed);
         mDrawing.DrawBox(*mContext, box, /*filled=*/true, /*inWorld=*/true, kGreen);
         EXPECT_EQ(*mContext->WorldMatrix(), world);
+        EXPECT_EQ(mContext->ActiveGeometry(), mGeometry.Get());
     });
     EXPECT_THAT(picture,
                 SamePixels(Image(mWidth, mHeight).Fill(0, 8, 8, 16, kRed).Fill(16, 8, 24, 16, kGreen)));

@@ -1,4 +1,5 @@
 #include "geometry/MeshFixture.h"
+#include "support/StockEffects.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
@@ -201,6 +202,19 @@ TEST_F(SimpleMeshes, AWireBoxDrawsEachEdgeOfTheCubeOnce) {
         edges.insert(std::minmax(ends[0], ends[1]));
     }
     EXPECT_EQ(edges.size(), 12u);
+}
+
+// A screen quad is drawn as two triangles, and then the device may submit what it has.
+TEST_F(SimpleMeshes, AScreenQuadDrawsTwoTrianglesAndThenLetsTheDeviceSubmit) {
+    mContext->ViewMatrix(new SharedMatrix);
+    mContext->ProjMatrix(new SharedMatrix);
+    TakeCalls(mDevice);
+    Sys::Drawing().DrawScreenQuadEffect(*mContext, *NewSolid(mDevice), false);
+    std::vector<std::string> calls = TakeCalls(mDevice);
+    std::erase_if(calls, [](const std::string& call) {
+        return !call.starts_with("Draw") && !call.starts_with("FinishCommands");
+    });
+    EXPECT_THAT(calls, ElementsAre("Draw(4, 0, 2)", "FinishCommands(0)"));
 }
 
 TEST_F(SimpleMeshes, OfferATinyBufferToTheHandlerFirst) {

@@ -1,6 +1,13 @@
 #include "geometry/MeshFixture.h"
 #include "support/RunThreads.h"
+#include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/geometry/DynamicInstancedMesh.h"
+#include "vyr/objects/Threads.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
 
 namespace Vyr::Test {
 namespace {
@@ -21,6 +28,70 @@ TEST_F(SimpleMeshThreads, ABufferOutlivesItsReplacementWhileItIsInUse) {
             }
         }
     });
+}
+
+/// A host's own kind of mesh, which holds the mesh's lock while it works on it.
+template <class Mesh>
+struct HostMesh : Mesh {
+    using Mesh::Mesh;
+    using Mesh::SyncRoot;
+};
+
+// While a host's mesh holds its lock, another thread that reads or changes the mesh waits until it lets go,
+// and changes nothing meanwhile.
+TEST_F(SimpleMeshThreads, AMeshsLockKeepsOtherThreadsWaiting) {
+    using enum EPrimitiveType;
+    const AutoPtr<HostMesh<SimpleMesh>> mesh =
+        new HostMesh<SimpleMesh>(TriangleList, MakeZigzag(3), NewIndices(mDevice, {0, 1, 2}));
+    const auto records = [&] {
+        return new BaseInstanceBuffer(NewStream(mDevice, NewMatrixFormat(), Translations({{0, 0}})));
+    };
+    const AutoPtr<HostMesh<InstancedMesh>> instanced =
+        new HostMesh<InstancedMesh>(TriangleList, MakeZigzag(3), nullptr, records());
+    const AutoPtr<HostMesh<DynamicInstancedMesh>> dynamic =
+        new HostMesh<DynamicInstancedMesh>(TriangleList, MakeZigzag(3), nullptr, records());
+    AVertexFormat* const normals = AcquireFormat(mDevice, EVertexFormat::Position | EVertexFormat::Normal);
+    const auto lockOf = [](const auto& held) -> Threads::Mutex& { return held->SyncRoot(); };
+    const struct {
+        const char* name;
+        Threads::Mutex& lock;
+        std::function<void()> call;
+        std::function<bool()> untouched = [] { return true; };
+    } calls[] = {
+        {"VertexBuffer", lockOf(mesh), [&] { mesh->VertexBuffer(MakeZigzag(3)); }},
+        {"IndexBuffer", lockOf(mesh),
+         [&] {
+             mesh->IndexBuffer(NewIndices(mDevice, {2, 1, 0}));
+         }},
+        {"SafeVertexBuffer", lockOf(mesh), [&] { mesh->SafeVertexBuffer(); }},
+        {"SafeIndexBuffer", lockOf(mesh), [&] { mesh->SafeIndexBuffer(); }},
+        {"ComputeMissingVertexData", lockOf(mesh), [&] { mesh->ComputeMissingVertexData(normals, 0); }},
+        {"SizeInMemory", lockOf(mesh), [&] { mesh->SizeInMemory(EMemoryScope::All); }},
+        {"StampSubResource", lockOf(mesh), [&] { mesh->StampSubResource(0, 7); }},
+        {"instanced InstanceBuffer", lockOf(instanced), [&] { instanced->InstanceBuffer(records()); },
+         [&, before = instanced->InstanceBuffer()] { return instanced->InstanceBuffer() == before; }},
+        {"instanced UpdateFormat", lockOf(instanced), [&] { instanced->UpdateFormat(); }},
+        {"instanced ComputeMissingVertexData", lockOf(instanced),
+         [&] { instanced->ComputeMissingVertexData(normals, 0); }},
+        {"instanced SizeInMemory", lockOf(instanced), [&] { instanced->SizeInMemory(EMemoryScope::All); }},
+        {"dynamic InstanceBuffer", lockOf(dynamic), [&] { dynamic->InstanceBuffer(records()); }},
+    };
+    for (const auto& [name, lock, call, untouched] : calls) {
+        std::atomic<bool> done = false;
+        std::jthread other;
+        {
+            const Threads::Lock held(lock);
+            other = std::jthread([&, &call = call] {
+                call();
+                done = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_FALSE(done) << name;
+            EXPECT_TRUE(untouched()) << name;
+        }
+        other.join();
+        EXPECT_TRUE(done) << name;
+    }
 }
 
 // Threads that complete a mesh at once, while another gives it new buffers, each leave it whole.

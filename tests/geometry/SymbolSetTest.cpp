@@ -74,6 +74,12 @@ TEST_F(SymbolSets, EachSymbolBecomesAQuadOverItsChart) {
     EXPECT_EQ(mDevice->BoundVertexBuffer(0)->FrameStamp(), 7);
     EXPECT_EQ(mDevice->BoundIndexBuffer()->FrameStamp(), 7);
     Floats firstQuad = WordsIn(mDevice->BoundVertexBuffer(0));
+    // A symbol that has no chart shows the whole texture.
+    Floats secondUVs;
+    for (int vertex = 4; vertex < 8; ++vertex) {
+        secondUVs.insert(secondUVs.end(), {firstQuad.at(11 * vertex + 9), firstQuad.at(11 * vertex + 10)});
+    }
+    EXPECT_EQ(secondUVs, (Floats{0, 0, 1, 0, 1, 1, 0, 1}));
     firstQuad.resize(44);
     // clang-format off
     EXPECT_EQ(firstQuad, (Floats{1, 2, 3,  4, 5, 6, 7,  -0.5,  0.5,  0.25, 0.25,

@@ -804,6 +804,11 @@ TEST_F(Channels, DumpBuffersAsText) {
     const auto indices = Indices({1, 2, 3, 4, 5, 6, 7, 8, 9});
     output.OutputFaceData(indices);
     output.OutputFaceData(Indices({1, 2, 3, 4}));
+    const std::uint32_t sealedFace[] = {0, 1, 2};
+    const AutoPtr<AIndexBuffer> sealed =
+        Sys::Caches().Buffers().Acquire(3, EElementFormat::Index32, false, sealedFace,
+                                        EResourceUsage::Default, EAccessFlags::None, EBufferState::Device);
+    output.OutputFaceData(sealed);
     output.OutputIndexData(nullptr, EPrimitiveType::TriangleList);
     for (const auto type : {EPrimitiveType::PointList, EPrimitiveType::LineList, EPrimitiveType::LineStrip,
                             EPrimitiveType::TriangleStrip, EPrimitiveType::LineListAdjacency}) {
@@ -870,6 +875,10 @@ TEST_F(Channels, DumpBuffersAsText) {
               "\n"
               "DebugOutputting Face data.\n"
               "  Error: number of indices, 4, not divisible by 3.\n"
+              "\n"
+              "DebugOutputting Face data.\n"
+              "  Number of faces: 1\n"
+              "Faces refuse to map as ReadOnly\n"
               "\n"
               "DebugOutputting Index data - NULL index buffer.\n"
               "\n"

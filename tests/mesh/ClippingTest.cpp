@@ -120,6 +120,17 @@ TEST_F(Clipping, CutsOffACornerAsACentralTriangleAndAnEar) {
                                      Vector(1, 0, 0), Vector(1, 1, 0)));
 }
 
+// A plane that passes just inside a corner leaves a stretch of a side two float steps long. Indexed, the
+// piece drops it rather than draw a sliver; without indices each triangle keeps what it has.
+TEST_F(Clipping, IndexedPiecesDropASideThatRoundingLeavesTwoStepsLong) {
+    const Planes nearCorner = {{0.5f + 0x1p-24f, 1, 0, -1}};
+    for (const auto& [indices, drawn] :
+         {std::pair(std::vector<int>{0, 1, 2}, 3u), {std::vector<int>{}, 6u}}) {
+        ASSERT_TRUE(Clip(Vertices({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}), indices, TriangleList, nearCorner));
+        EXPECT_EQ(Drawn().size(), drawn) << indices.size();
+    }
+}
+
 TEST_F(Clipping, LaysOutAPieceByTheSidesOfTheTriangleThatRemain) {
     using V = Vector;
     const struct {

@@ -283,6 +283,37 @@ TEST_F(Supplement, GivesASphereItsAnalyticNormalsAcrossSeamsAndPoles) {
             ASSERT_LT(Length(normals[i] - sphere.positions[i]), 0.02f) << i;
         }
     }
+    // Told not to look for shared positions, each copy keeps its own face's normal. Those that the supplement
+    // knows already it does not look for again: here the faces' before they were moved apart.
+    const TriangleMesh exact = Sphere(24, 16).Unwelded();
+    TriangleMesh soup = exact;
+    for (std::size_t i = 0; i < soup.positions.size(); ++i) {
+        soup.positions[i].z += 1e-4f * static_cast<float>(i / 3 % 3);
+    }
+    for (const bool known : {false, true}) {
+        MeshSupplement supplement;
+        const auto source = Vertices(soup.positions);
+        if (known) {
+            supplement.DetectPositionBindings(Vertices(exact.positions), 0);
+        }
+        AVertexBuffer* vertices = source;
+        ASSERT_TRUE(supplement.ComputeMissingData(&vertices, Format(EVertexFormat::Normal), nullptr,
+                                                  TriangleList, false, !known));
+        const AutoPtr<AVertexBuffer> completed = vertices;
+        const auto normals = Read(completed, Usage::Normal);
+        for (std::size_t i = 0; i < normals.size(); ++i) {
+            const Vector* corner = &soup.positions[i / 3 * 3];
+            const Vector face = Normalize(Cross(corner[1] - corner[0], corner[2] - corner[0]));
+            const auto first =
+                std::ranges::find(exact.positions, exact.positions[i]) - exact.positions.begin();
+            if (known) {
+                ASSERT_EQ(normals[i], normals[first]) << i;
+                ASSERT_LT(Length(normals[i] - exact.positions[i]), 0.02f) << i;
+            } else if (LengthSquared(face) > 0.5f) {
+                ASSERT_LT(Length(normals[i] - face), 1e-5f) << i;
+            }
+        }
+    }
 }
 
 TEST_F(Supplement, DerivesATangentFrameFromNothingButPositions) {
@@ -308,6 +339,39 @@ TEST_F(Supplement, DerivesATangentFrameFromNothingButPositions) {
     }
 }
 
+TEST_F(Supplement, TangentsAreNotSharedAcrossAHardEdge) {
+    // Two squares folded along x = 1, each with its own normals; u = x + y runs across the fold at a slant.
+    struct Vertex {
+        Vector position, normal;
+        vec2<float> uv;
+    };
+    const Vector up(0, 0, 1), tilted = Normalize(Vector(-1, 0, 1));
+    std::vector<Vertex> vertices;
+    for (const auto& [position, normal] : {std::pair(Vector(0, 0, 0), up),
+                                           {{1, 0, 0}, up},
+                                           {{0, 1, 0}, up},
+                                           {{1, 1, 0}, up},
+                                           {{1, 0, 0}, tilted},
+                                           {{2, 0, 1}, tilted},
+                                           {{1, 1, 0}, tilted},
+                                           {{2, 1, 1}, tilted}}) {
+        vertices.push_back({position, normal, {position.x + position.y, 0}});
+    }
+    const auto source = Vertices(EVertexFormat::Position | EVertexFormat::Normal | EVertexFormat::TexCoord0,
+                                 vertices.size(), vertices.data());
+    AVertexBuffer* completed = source;
+    ASSERT_TRUE(MeshSupplement().ComputeMissingData(&completed, Format(EVertexFormat::Tangent),
+                                                    Indices({0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6}),
+                                                    TriangleList));
+    const AutoPtr<AVertexBuffer> kept = completed;
+    // Within each square, the way u grows.
+    const Vector flat = Normalize(Vector(1, 1, 0)), slanted = Normalize(Vector(0.5f, 1, 0.5f));
+    const std::vector<Vector> tangents = Read(completed, Usage::Tangent);
+    for (std::size_t vertex = 0; vertex < tangents.size(); ++vertex) {
+        EXPECT_LT(Length(tangents[vertex] - (vertex < 4 ? flat : slanted)), 1e-5f) << vertex;
+    }
+}
+
 TEST_F(Supplement, FramesLines) {
     const TriangleMesh loop{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, {}};
     const auto strip = Complete(loop, EVertexFormat::Normal, LineStrip);
@@ -324,6 +388,11 @@ TEST_F(Supplement, FramesLines) {
     EXPECT_THAT(Read(open, Usage::Tangent),
                 ElementsAre(Vector(1, 0, 0), Normalize(Vector(1, 1, 0)), Vector(0, 1, 0)));
     EXPECT_EQ(Read(open, Usage::Normal), std::vector(3, Vector(0, 0, 1))) << "the plane of its one bend";
+    // Binormals alone bring the normals and tangents they are made from.
+    const auto bent = Complete({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}}, EVertexFormat::Binormal, LineStrip);
+    EXPECT_EQ(Read(bent, Usage::Normal), Read(open, Usage::Normal));
+    EXPECT_THAT(Read(bent, Usage::Binormal),
+                ElementsAre(Vector(0, 1, 0), Normalize(Vector(-1, 1, 0)), Vector(-1, 0, 0)));
     // A straight strip lies in no plane of its own; its normals turn to y.
     const auto straight = Complete({{{0, 0, 2}, {1, 0, 2}, {3, 0, 2}}, {}}, EVertexFormat::Normal, LineStrip);
     EXPECT_EQ(Read(straight, Usage::Normal), std::vector(3, Vector(0, 1, 0)));
@@ -488,10 +557,19 @@ TEST_F(Supplement, ChangesNothingWhenItCannotHelp) {
     EXPECT_EQ(vertices, unreadable.Get());
     EXPECT_EQ(Sys::Caches().Buffers().Count(), buffers);
 
-    EXPECT_TRUE(
-        MeshSupplement::HasRequiredData(Format(EVertexFormat::Normal), Format(EVertexFormat::DrawOrderZ)));
-    EXPECT_FALSE(
-        MeshSupplement::HasRequiredData(Format(EVertexFormat::Position), Format(EVertexFormat::FloatColor)));
+    // Something is missing only where it can be made: normals, tangents and coordinates from positions.
+    using enum EVertexFormat;
+    for (const auto& [mesh, required, missing] : {std::tuple(Normal, DrawOrderZ, true),
+                                                  {Position, FloatColor, false},
+                                                  {Position | Normal, Position | Normal, false},
+                                                  {Position, Normal, true},
+                                                  {Normal, Tangent, false},
+                                                  {Normal, Normal | TexCoord0, false},
+                                                  {Normal, Binormal | EdgeNormalIndex, true},
+                                                  {Position | Normal, Normal | TexCoord0, true}}) {
+        EXPECT_EQ(MeshSupplement::HasRequiredData(Format(mesh), Format(required)), missing)
+            << ToBits(mesh) << " " << ToBits(required);
+    }
 }
 
 // Where buffers may keep their system copies, a buffer widened on the device keeps its copy too.

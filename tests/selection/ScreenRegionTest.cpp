@@ -178,6 +178,15 @@ TEST_F(ScreenRegionTest, AnItemThatMemoryFailsToTestIsNotHit) {
     }
     EXPECT_THAT(Messages(), ElementsAre("Out of memory."));
     EXPECT_EQ(mHits.Count(), 0);
+    // Nor are its vertices collected in a node known to lie inside.
+    mNode.IsAllInside(true);
+    {
+        Vyr::Test::TestAllocator allocator;
+        allocator.FailFrom(points.size() / 8);
+        EXPECT_FALSE(Select(mEverything, mesh, Vertex));
+    }
+    EXPECT_THAT(Messages(), ElementsAre("Out of memory."));
+    EXPECT_EQ(mHits.Count(), 0);
 }
 
 TEST_F(ScreenRegionTest, PointFindsWhatIsSmallerThanItsSquareButNothingBeforeTheNearPlane) {
@@ -781,6 +790,13 @@ TEST_F(ScreenRegionTest, ALassoPlacesATriangleAtTheSideItCrosses) {
     const Points triangle = {{20, 150, 0.5f}, {100, 20, 0.5f}, {100, 180, 0.5f}};
     ASSERT_TRUE(Select(lasso, MeshOf(kTriangles, triangle), Facet));
     EXPECT_THAT(TakePoints(), ElementsAre(IsNear(triangle[1])));
+    // A lasso of one point touches the triangle in which it lies, also after it held more.
+    lasso.Clear();
+    lasso.Add({80, 100});
+    EXPECT_TRUE(Select(lasso, MeshOf(kTriangles, triangle), Facet));
+    EXPECT_FALSE(
+        Select(lasso, MeshOf(kTriangles, {{120, 20, 0.5f}, {200, 20, 0.5f}, {120, 180, 0.5f}}), Facet));
+    mHits.Clear();
     // A lasso of two points is a stroke, which the edges that cross it touch.
     auto stroke = Outline<LassoRegion>({{90, 95}, {110, 105}});
     EXPECT_TRUE(Select(stroke, MeshOf(EPrimitiveType::LineList, {{100, 50, 0.5f}, {100, 150, 0.5f}}), Edge));

@@ -57,6 +57,28 @@ TEST_F(VolumeRegionTest, BoxesMeetTheTrueFacesOfAShearedOrFlatCube) {
                   meets)
             << reach;
     }
+    // So is a line through it, and not one beside it.
+    for (const auto& [y, meets] : {std::pair(2.5f, true), std::pair(3.5f, false)}) {
+        EXPECT_EQ(Select(away, MeshOf(EPrimitiveType::LineList, {{1, y, 2.5f}, {4, y, 2.5f}}),
+                         ESelectionLevel::Edge),
+                  meets)
+            << y;
+    }
+}
+
+// A nearly upright triangle, far larger than the cylinder, whose plane cuts off only a piece of the rim of
+// its top cap: it meets the cylinder, though none of its edges does. Moved a little further out, it misses.
+TEST_F(VolumeRegionTest, CylinderMeetsATriangleThatCutsOnlyTheRimOfItsCap) {
+    CylinderRegion cylinder(1, 2);
+    for (const auto& [offset, meets] : {std::pair(1.01f, true), std::pair(1.03f, false)}) {
+        // In the plane x + 0.02 z = offset, which meets the cylinder only above z = (offset - 1) / 0.02.
+        const auto at = [&](float y, float z) { return Point(offset - 0.02f * z, y, z); };
+        EXPECT_EQ(
+            Select(cylinder, MeshOf(EPrimitiveType::TriangleList, {at(-3, 0.3f), at(3, 0.3f), at(0, 3)}),
+                   ESelectionLevel::Facet),
+            meets)
+            << offset;
+    }
 }
 
 TEST_F(VolumeRegionTest, PlacingACopyLeavesItsSourceAlone) {
