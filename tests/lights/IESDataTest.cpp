@@ -274,6 +274,15 @@ TEST_F(IESRead, AxialSamplingFollowsTheGrid) {
     EXPECT_EQ(data.SampleDataDoubleSymmetry(20, 10), 0);
     EXPECT_EQ(data.SampleData(20, 10, Symmetry::SingleSymmetry), 0);
     EXPECT_DOUBLE_EQ(data.SampleData(90, 0, Symmetry::AxisSymmetry), 10); // the last angle
+
+    // Read data rebuilt through the builder samples the grid it was given.
+    ASSERT_TRUE(data.BeginPhotoData(Devices::GonioType::TypeC, 3, 1));
+    for (int v = 0; v < 3; ++v) {
+        data.SetCandelaValue(v, 0, 50 + 10 * v);
+    }
+    data.EndPhotoData();
+    EXPECT_DOUBLE_EQ(data.SampleDataAxisSymmetry(90), 60);
+    EXPECT_DOUBLE_EQ(data.SampleDataAxisSymmetry(180), 70);
 }
 
 // Vertical angles that fall back are looked up by their running largest, the same way by every sampler.
