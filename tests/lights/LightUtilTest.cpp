@@ -82,9 +82,19 @@ TEST(LightUtil, HSVConversions) {
     const struct {
         vec3<float> rgb, hsv;
     } cases[] = {
-        {{2, -1, 0.5f}, {330, 1, 1}},        {{0.4f, 0.4f, 0.4f}, {0, 0, 0.4f}},
-        {{0.5f, 1, 0}, {90, 1, 1}},          {{1, 0.5f / 60, 0}, {0.5f, 1, 1}}, // just past red
-        {{1, 0, 0.5f / 60}, {359.5f, 1, 1}}, {{0, 0, 0}, {0, 0, 0}},
+        {{2, -1, 0.5f}, {330, 1, 1}},
+        {{0.4f, 0.4f, 0.4f}, {0, 0, 0.4f}},
+        {{0.5f, 1, 0}, {90, 1, 1}},
+        {{1, 0.5f / 60, 0}, {0.5f, 1, 1}}, // just past red
+        {{1, 0, 0.5f / 60}, {359.5f, 1, 1}},
+        {{0, 0, 0}, {0, 0, 0}},
+        // Dim and pale, one in each sixth of the circle.
+        {{0.5f, 0.25f, 0.25f}, {0, 0.5f, 0.5f}},
+        {{0.4f, 0.8f, 0.2f}, {100, 0.75f, 0.8f}},
+        {{0.2f, 0.8f, 0.6f}, {160, 0.75f, 0.8f}},
+        {{0.2f, 0.6f, 0.8f}, {200, 0.75f, 0.8f}},
+        {{0.6f, 0.2f, 0.8f}, {280, 0.75f, 0.8f}},
+        {{0.8f, 0.2f, 0.6f}, {320, 0.75f, 0.8f}},
     };
     for (const auto& c : cases) {
         vec3<float> hsv;
@@ -92,6 +102,13 @@ TEST(LightUtil, HSVConversions) {
         EXPECT_NEAR(hsv.x, c.hsv.x, 1e-3);
         EXPECT_NEAR(hsv.y, c.hsv.y, 1e-6);
         EXPECT_NEAR(hsv.z, c.hsv.z, 1e-6);
+        if (c.hsv.z < 1 && c.hsv.y > 0) {
+            vec3<float> back;
+            LightUtil::HSVtoRGB(c.hsv, back);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(back[i], c.rgb[i], 1e-5) << c.hsv.x << " " << i;
+            }
+        }
     }
     vec3<float> rgb;
     LightUtil::HSVtoRGB({90, 1, 1}, rgb);
