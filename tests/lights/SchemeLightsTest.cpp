@@ -1,6 +1,8 @@
 #include "lights/LightFragments.h"
+#include "lights/LoopMaterial.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/fragments/FragmentConnectData.h"
+#include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
@@ -140,6 +142,59 @@ TEST_F(SchemeLights, AnAssignedSchemeSharesTheInstancesAndSwitchesOfItsSource) {
     EXPECT_EQ(assigned.VoxelConeTracing(), setting.Get());
     EXPECT_EQ(TextOf(assigned.CompositeKey()), key);
     EXPECT_EQ(KeyAt(assigned, 2), KeyAt(scheme, 2));
+}
+
+// In many-light mode the lights reach the material through the one shader loop, but one by one under
+// transparency, whose blending the loop does not do.
+TEST_F(SchemeLights, TheManyLightLoopTakesTheLightsOnlyWithoutTransparency) {
+    AddLoopPrototypes(mPrototypes);
+    for (const EOITMode mode : {EOITMode::None, EOITMode::WeightedAverage}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        LoopMaterial material({});
+        GraphicScheme scheme;
+        scheme.ManyLightEnable(true);
+        scheme.AddInstance(Light(ELightType::Directional, false));
+        scheme.OITMode(mode);
+        if (AFragmentInstance* transparency = scheme.GetOITInstance()) {
+            scheme.RemoveInstance(transparency);
+        }
+        FragmentConnectData record;
+        const AFragment* root = scheme.ConnectFragments(material.instance, record);
+        ASSERT_NE(root, nullptr);
+        const bool loop = mode == EOITMode::None;
+        EXPECT_EQ(TextOf(root->Name()), loop ? "multiOut4" : "material");
+        EXPECT_EQ(SourceOf(material.Member("lights"), "light0"),
+                  loop ? "GetLightIntensity.irradiance" : "distantLight_0_fiu.out");
+        AutoPtr<FragmentGraph> compiled = new FragmentGraph;
+        compiled->AddGraph(root->Output(0), true);
+        scheme.DisconnectFragments(compiled, record);
+    }
+}
+
+// A group of lights that fails to compile is tried again smaller, and its warnings ask for no dialog.
+TEST_F(SchemeLights, AGroupOfLightsThatFailsToCompileWarnsWithoutADialog) {
+    struct Dialogs : Objects::IMessageHandler {
+        Dialogs() : previous(ObjModel::MessageHandler()) { ObjModel::MessageHandler(this); }
+        ~Dialogs() override { ObjModel::MessageHandler(previous); }
+        void OnMessage(const Message& message) override { shown.push_back(message.mayShowDialog); }
+        IMessageHandler* previous;
+        std::vector<bool> shown;
+    };
+    Material material({"light0"});
+    AddInput(*material.surface, "oddValue", EType::Double);
+    const AutoPtr<AFragmentEffect> effect = new AFragmentEffect(*mDevice);
+    effect->Initialize(material.surface);
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->AddInstance(Light(ELightType::Directional, false));
+    scheme->UpdateCompositeKey(mDevice->NextSceneStamp());
+    ASSERT_TRUE(ObjModel::WarningDialogEnabled());
+    Dialogs dialogs;
+    const LightSetList* sets = effect->CreateLightSets(scheme);
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(sets->Count(), 0);
+    EXPECT_THAT(dialogs.shown, testing::Not(testing::IsEmpty()));
+    EXPECT_THAT(dialogs.shown, testing::Each(false));
+    EXPECT_TRUE(ObjModel::WarningDialogEnabled());
 }
 
 // Lights added in another order give the same key, and every sorted place holds a light of the key that the
