@@ -327,6 +327,10 @@ TEST_F(IESRead, UnsymmetricSamplingWrapsAroundTheCircle) {
             << h;
     }
     EXPECT_EQ(data.SampleData(30, 725, Symmetry::NoSymmetry), 0);
+    EXPECT_GT(data.SampleData(30, 0.5, Symmetry::NoSymmetry), 0);
+    EXPECT_EQ(data.SampleData(30, 360.5, Symmetry::NoSymmetry),
+              data.SampleData(30, 0.5, Symmetry::NoSymmetry));
+    EXPECT_EQ(data.SampleData(30, 720.5, Symmetry::NoSymmetry), 0) << "only one turn is taken off";
 }
 
 TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
