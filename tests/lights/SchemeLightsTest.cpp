@@ -10,6 +10,9 @@
 #include "vyr/lights/TargetInstances.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
 
+#include <limits>
+#include <set>
+
 namespace Vyr::Test {
 namespace {
 
@@ -125,6 +128,7 @@ TEST_F(SchemeLights, AnAssignedSchemeSharesTheInstancesAndSwitchesOfItsSource) {
     scheme.VoxelConeTracing(setting);
     const std::string key = KeyAt(scheme, 1);
     KeyAt(assigned, 1);
+    const unsigned before = assigned.ActivationRevision();
 
     assigned = scheme;
     ASSERT_EQ(assigned.InstanceCount(), scheme.InstanceCount());
@@ -142,6 +146,26 @@ TEST_F(SchemeLights, AnAssignedSchemeSharesTheInstancesAndSwitchesOfItsSource) {
     EXPECT_EQ(assigned.VoxelConeTracing(), setting.Get());
     EXPECT_EQ(TextOf(assigned.CompositeKey()), key);
     EXPECT_EQ(KeyAt(assigned, 2), KeyAt(scheme, 2));
+
+    // The assigned scheme and copies count as states of their own.
+    const GraphicScheme copy(scheme), other(scheme);
+    const std::set revisions{before, scheme.ActivationRevision(), assigned.ActivationRevision(),
+                             copy.ActivationRevision(), other.ActivationRevision()};
+    EXPECT_EQ(revisions.size(), 5u);
+}
+
+// A light whose values are not finite is left out of the graph, which its key says after that of its kind.
+TEST_F(SchemeLights, ALightThatIsNotFiniteKeysAsLeftOut) {
+    GraphicScheme scheme;
+    const auto light = Light(ELightType::Point, false);
+    scheme.AddInstance(light);
+    KeyAt(scheme, 1);
+    const std::string finite = TextOf(light->Key(1, scheme));
+    EXPECT_EQ(finite, "pointLight");
+    light->LightProperties().AmbientColor({std::numeric_limits<float>::infinity(), 0, 0});
+    EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("not finite")));
+    KeyAt(scheme, 2);
+    EXPECT_EQ(TextOf(light->Key(2, scheme)), finite + "_LeftOut");
 }
 
 // In many-light mode the lights reach the material through the one shader loop, but one by one under
