@@ -359,6 +359,20 @@ TEST(EulerAngles, EveryOrderRoundTrips) {
                 EXPECT_NEAR(other[e], m[e], 1e-5) << order;
             }
         }
+        // In gimbal lock, a repeated axis unturned or the middle one a quarter turn, the first and last axes
+        // coincide: the angles found are others, with the last one 0, that give the same matrix.
+        const EulerAngles locked(0.4f, s ? 0.0f : std::numbers::pi_v<float> / 2, -1.1f, order);
+        mat3<float> m;
+        EulerAngles::EulerToMatrix(locked, m);
+        for (const bool principal : {true, false}) {
+            const EulerAngles back = EulerAngles::EulerFromMat(m, order, principal);
+            EXPECT_EQ(f ? back.x : back.z, 0) << order;
+            mat3<float> again;
+            EulerAngles::EulerToMatrix(back, again);
+            for (int e = 0; e < 9; ++e) {
+                EXPECT_NEAR(again[e], m[e], 1e-5) << order << " " << principal;
+            }
+        }
     }
 }
 
