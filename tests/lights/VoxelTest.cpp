@@ -166,8 +166,10 @@ TEST_F(VoxelConeTracing, TheSettingKeysItsModeAndMakesTheVoxelizingStagesOnce) {
     EXPECT_EQ(setting->MinSpecularCone(), 4.0f);
 
     setting->Mode(EVoxelConeTracingMode::ConeTracing);
+    EXPECT_EQ(setting->Key(), N("ConeTracing"));
     EXPECT_EQ(setting->ApplyShaderStageSet(nullptr), nullptr);
     setting->Mode(EVoxelConeTracingMode::Voxelization);
+    EXPECT_EQ(setting->Key(), N("Voxelization"));
     const AutoPtr given = new ShaderStageSet;
     EXPECT_EQ(setting->ApplyShaderStageSet(given), given.Get());
     ShaderStageSet* own = setting->ApplyShaderStageSet(nullptr);
