@@ -78,8 +78,14 @@ TEST_F(SchemeLights, UnlimitedLightModeSortsShadowedLightsFirstAndLeavesDisabled
     EXPECT_EQ(scheme.ShadowedLightCount(), 1);
     EXPECT_EQ(scheme.NativeLightStart(), 1);
     EXPECT_EQ(scheme.NativeLightCount(), 2);
+    EXPECT_EQ(scheme.ShadowedLightStart(), 0);
     EXPECT_EQ(scheme.GetActivatedShadowedLight(0), spot.Get());
     EXPECT_EQ(scheme.GetActivatedNativeLight(2), nullptr);
+    EXPECT_EQ(
+        (std::vector{scheme.GetActivatedLight(0), scheme.GetActivatedLight(1), scheme.GetActivatedLight(2)}),
+        (std::vector<LightInstance*>{spot, InterfaceCast<LightInstance>(sorted[1]),
+                                     InterfaceCast<LightInstance>(sorted[2])}))
+        << "the shadowed light first";
     EXPECT_FALSE(scheme.IsInstanceActivated(off));
 
     // Light sets belong to unlimited mode: leaving it drops the active one.
@@ -166,6 +172,20 @@ TEST_F(SchemeLights, ALightThatIsNotFiniteKeysAsLeftOut) {
     EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("not finite")));
     KeyAt(scheme, 2);
     EXPECT_EQ(TextOf(light->Key(2, scheme)), finite + "_LeftOut");
+}
+
+// The selector of the environment is left at none by a wiring without image-based lighting, whatever an
+// earlier wiring chose.
+TEST_F(SchemeLights, AWiringWithoutAnEnvironmentSelectsNone) {
+    Material material({"light0"});
+    AParameter* selector = AddInput(*material.surface, "environmentSelector", EType::Int);
+    selector->AsInt(1);
+    GraphicScheme scheme;
+    scheme.AddInstance(Light(ELightType::Directional, false));
+    FragmentConnectData record;
+    ASSERT_EQ(scheme.ConnectFragments(material.instance, record), material.surface.Get());
+    EXPECT_EQ(selector->AsInt(), 0);
+    scheme.DisconnectFragments(nullptr, record);
 }
 
 // In many-light mode the lights reach the material through the one shader loop, but one by one under
@@ -396,6 +416,13 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
 
     EXPECT_TRUE(scheme.RemoveInstance(scheme.AmbientShader()));
     EXPECT_EQ(scheme.AmbientShader(), nullptr);
+    // An instance that feeds the ambient input is the ambient shader then, and the only one.
+    const auto own = AutoPtr(new PlainInstance(MakeFragment("ownAmbient", {"ambientIn"})));
+    own->TargetParamName(N("ambientIn"));
+    EXPECT_TRUE(scheme.AddInstance(own));
+    EXPECT_EQ(scheme.AmbientShader(), own.Get());
+    const auto second = AutoPtr(own->Clone());
+    EXPECT_FALSE(scheme.AddInstance(second));
 }
 
 TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {
@@ -419,6 +446,8 @@ TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {
     scheme.ActivateLightSet(&set);
     EXPECT_EQ(scheme.ActivatedLightCount(), 2);
     EXPECT_EQ(scheme.GetActivatedLight(1), a.Get());
+    EXPECT_EQ(std::pair(scheme.GetActivatedNativeLight(0), scheme.GetActivatedNativeLight(1)),
+              std::pair(a.Get(), static_cast<LightInstance*>(nullptr)));
     EXPECT_FALSE(scheme.IsInstanceActivated(scheme.GetSortedInstance(1)));
 
     scheme.UpdateActivateCompositeKey(1);
