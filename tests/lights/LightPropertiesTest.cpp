@@ -76,6 +76,9 @@ TEST_F(LightProperties, LinkedValuesWriteTheFragmentInputsAndMarkThem) {
     EXPECT_TRUE(light.Position(far, &strategy));
     EXPECT_EQ(light.Locale(), strategy.LocaleForPoint(far));
     EXPECT_EQ(InputFloat3(*fragment, "position"), vec3<float>(1, -1, 1));
+    ALocale locale({100, 0, 0});
+    EXPECT_TRUE(light.Position(vec3<float>(1, 2, 3), &locale));
+    EXPECT_EQ(light.Locale(), &locale) << "a position given in a locale";
     EXPECT_TRUE(light.Position(far, nullptr));
     EXPECT_EQ(light.Locale(), nullptr);
     EXPECT_EQ(InputFloat3(*fragment, "position"), vec3<float>(far));

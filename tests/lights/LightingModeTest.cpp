@@ -252,10 +252,13 @@ TEST_F(IESMode, ConvertsByTheFilesLumensAndMaximum) {
     mode->SetValues(description);
     EXPECT_EQ(description.webTexture.Get(), mode->GetTextureInstance());
 
-    file.lumensPerLamp = -1;
-    mode = new IESLightingMode(Write(file, "absolute.ies"));
-    EXPECT_EQ(mode->LumensToCandelas(123), 123);
-    EXPECT_EQ(mode->CandelasToLumens(123), 123);
+    // Without lumens, -1 or none, the file's candela are absolute.
+    for (const double lumens : {-1.0, 0.0}) {
+        file.lumensPerLamp = lumens;
+        mode = new IESLightingMode(Write(file, lumens < 0 ? "absolute.ies" : "unmeasured.ies"));
+        EXPECT_EQ(mode->LumensToCandelas(123), 123) << lumens;
+        EXPECT_EQ(mode->CandelasToLumens(123), 123) << lumens;
+    }
 
     file.candela = [](double, double) { return 0.0; };
     file.lumensPerLamp = 500;
