@@ -152,6 +152,17 @@ TEST_F(PhotometricLights, ACopyAndAnAssignmentKeepEveryValueInARecordOfTheirOwn)
         EXPECT_EQ(light->LightColor(), vec3<float>(0.5f, 0.25f, 1));
     }
 
+    // A draw's record holds the position in the locale of the draw's world.
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    ALocale world({1e6, 0, 0});
+    context->WorldLocale(&world);
+    light->UpdateData(context);
+    EXPECT_EQ(light->Description().raw->LightParam1.xyz(), vec3<float>(9, -5, 1));
+    context->WorldLocale(light->Locale());
+    light->UpdateData(context);
+    EXPECT_EQ(light->Description().raw->LightParam1.xyz(), vec3<float>(1, -1, 1));
+    context->WorldLocale(nullptr);
+
     light->LightPosition(far, nullptr);
     EXPECT_EQ(light->LightPosition(), vec3<float>(far));
     EXPECT_EQ(light->Locale(), nullptr);
@@ -246,9 +257,13 @@ TEST_F(PhotometricLights, AnInstancePassesPositionsOnToItsLight) {
     EXPECT_EQ(light->LightPosition(), vec3<float>(1, 2, 3));
     EXPECT_EQ(instance->LightProperties().AmbientColor(), vec3<float>(0, 0, 0));
 
-    // A clone passes them on to a copy of the light of its own.
+    // A clone passes them on to a copy of the light of its own, and draws with a copy of the fragment.
+    instance->ShaderFragment(MakeFragment("lamp", {}));
     const AutoPtr<PhotometricLightInstance> clone = instance->Clone();
     ASSERT_NE(clone->LightObject(), light.Get());
+    ASSERT_NE(clone->ShaderFragment(), nullptr);
+    EXPECT_NE(clone->ShaderFragment(), instance->ShaderFragment());
+    EXPECT_EQ(clone->ShaderFragment()->Name(), instance->ShaderFragment()->Name());
     EXPECT_EQ(clone->LightObject()->LightPosition(), vec3<float>(1, 2, 3));
     clone->LightProperties().Position(vec3<float>(4, 5, 6), nullptr);
     EXPECT_EQ(clone->LightObject()->LightPosition(), vec3<float>(4, 5, 6));
