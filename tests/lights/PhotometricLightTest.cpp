@@ -145,6 +145,12 @@ TEST_F(PhotometricLights, ACopyAndAnAssignmentKeepEveryValueInARecordOfTheirOwn)
     *inArray = *light;
     EXPECT_NE(inArray->Description().raw, record);
     EXPECT_EQ(record->LightParam4, PhotometricLight::Raw().LightParam4);
+    // Assigned again, each writes over the record it owns now.
+    const PhotometricLight::Raw* const owned[] = {assigned->Description().raw, inArray->Description().raw};
+    *assigned = *copy;
+    *inArray = *copy;
+    EXPECT_EQ(assigned->Description().raw, owned[0]);
+    EXPECT_EQ(inArray->Description().raw, owned[1]);
     for (PhotometricLight* other : {copy.Get(), assigned.Get(), inArray}) {
         EXPECT_EQ(ValuesOf(*other), ValuesOf(*light));
         EXPECT_NE(other->Description().raw, light->Description().raw);

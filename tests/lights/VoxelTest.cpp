@@ -83,6 +83,7 @@ TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
               std::tuple(vec3<int>(-64, -67, -60), vec3<int>(128, 3, 128), vec3<int>(64, 61, 68)));
     EXPECT_EQ(std::tuple(slabs.z.min, slabs.z.size, slabs.z.toroidalMin),
               std::tuple(vec3<int>(-64, -67, 64), vec3<int>(128, 128, 4), vec3<int>(64, 61, 64)));
+    EXPECT_FLOAT_EQ(slabs.y.voxelSize, 0.1f);
     EXPECT_FLOAT_EQ(slabs.z.voxelSize, 0.1f);
 
     // A map placed away from the origin starts around its place.
