@@ -361,6 +361,16 @@ TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
                          half.SampleData(30, h, Symmetry::SingleSymmetry))
             << h;
     }
+
+    // A half or a quarter that starts past 0 is mirrored at its first angle too.
+    for (const double last : {270.0, 180.0}) {
+        file.horizontal = Angles(90, last, 15);
+        IESData late;
+        ASSERT_TRUE(Read(file.Text(), late));
+        const double mirrored =
+            last == 270 ? late.SampleDataSingleSymmetryTypeC(30, 60) : late.SampleDataDoubleSymmetry(30, 60);
+        EXPECT_DOUBLE_EQ(mirrored, 530 + 2 * 120) << last;
+    }
 }
 
 // A type A or B grid of one side of the vertical plane is mirrored onto the other; a grid over both sides,

@@ -402,7 +402,8 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     scheme.Activate(*mContext, nullptr, false);
     EXPECT_EQ(scheme.ActivationRevision(), revision) << "a steady scheme keeps its names and their order";
     EXPECT_EQ(scheme.UpdateAmbientShader(-1), vec3<float>(0.25f, 0.5f, 0));
-    scheme.RemoveInstance(b);
+    EXPECT_TRUE(scheme.RemoveInstance(b));
+    EXPECT_FALSE(scheme.RemoveInstance(b)) << "no longer listed";
     scheme.Activate(*mContext, nullptr, false);
     EXPECT_EQ(sum->AsFloat3(), vec3<float>(0.25f, 0, 0));
 
