@@ -158,6 +158,20 @@ TEST_F(SchemeLights, AnAssignedSchemeSharesTheInstancesAndSwitchesOfItsSource) {
     const std::set revisions{before, scheme.ActivationRevision(), assigned.ActivationRevision(),
                              copy.ActivationRevision(), other.ActivationRevision()};
     EXPECT_EQ(revisions.size(), 5u);
+
+    // The light set active in the source is active in the copy and in the assigned scheme.
+    GraphicScheme lit, taking;
+    lit.UnlimitedLightEnable(true);
+    lit.AddInstance(point);
+    LightSet set;
+    set.Add(0);
+    lit.GetSortedInstanceTable();
+    set.SortIndices(lit);
+    lit.ActivateLightSet(&set);
+    ASSERT_EQ(lit.ActivateLightSet(), &set);
+    taking = lit;
+    const GraphicScheme copied(lit);
+    EXPECT_EQ(std::pair(taking.ActivateLightSet(), copied.ActivateLightSet()), std::pair(&set, &set));
 }
 
 // A light whose values are not finite is left out of the graph, which its key says after that of its kind.
