@@ -10,6 +10,7 @@
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/PhotometricLight.h"
+#include "vyr/objects/World.h"
 #include "vyr/objects/math/Locale.h"
 
 #include <cstring>
@@ -23,6 +24,12 @@ namespace {
 using namespace Devices;
 
 using PhotometricLights = DeviceTest;
+
+/// Geometry of the scene above, which a light's shape only holds.
+class ShapeGeometry : public Objects::IWorld, public NetObjectCountImpl<ShapeGeometry> {
+public:
+    VYR_OBJECT(ShapeGeometry, Objects::IWorld, L"Test.ShapeGeometry")
+};
 
 TEST_F(PhotometricLights, ShapesWriteTheirTypeAndScaledDimensions) {
     PhotometricLight::Raw raw;
@@ -418,6 +425,19 @@ TEST_F(PhotometricLights, LeavingAnIESModeDropsItsWebTexture) {
     AddInput(*lamps, "Lamps_Tex1", EType::Texture2);
     EXPECT_TRUE(array->ActivateShadeFragment(lamps, nullptr));
     EXPECT_NE(lamps->Input(N("Lamps_Tex1"))->AsTexture(), nullptr);
+
+    // And the geometry of an area light's shape to its input of the same kind; without the inputs the
+    // activation fails.
+    const AutoPtr geometry = new ShapeGeometry;
+    const AutoPtr disc = new DiscLightShape(1);
+    disc->ShapeGeometry(geometry);
+    array->GetLight(0)->LightShape(disc);
+    AddInput(*lamps, "Lamps_Geom0", EType::CountedObject);
+    EXPECT_TRUE(array->ActivateShadeFragment(lamps, nullptr));
+    EXPECT_EQ(lamps->Input(N("Lamps_Geom0"))->AsCountedObject(), static_cast<ARefCounted*>(geometry.Get()));
+    const auto bare = MakeFragment("bare", {});
+    AddInput(*bare, "Lamps", EType::Struct);
+    EXPECT_FALSE(array->ActivateShadeFragment(bare, nullptr));
 }
 
 // A value that is not finite leaves a photometric light out, whether it came through the instance's
