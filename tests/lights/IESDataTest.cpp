@@ -169,6 +169,26 @@ TEST_F(IESRead, RefusesBadFiles) {
     EXPECT_THAT(mMessages.Take(), ElementsAre(kReadError, kReadError));
 }
 
+// A grid that finds no memory leaves the data invalid. The file's text is short enough to be read whole
+// under the limit; its grid of doubles is not.
+TEST_F(IESRead, AGridWithoutMemoryIsRefused) {
+    IESFile file;
+    file.vertical = Angles(0, 90, 1);
+    file.horizontal = Angles(0, 350, 10);
+    file.candela = [](double, double) { return 1.0; };
+    ASSERT_LT(file.Text().size(), 8192u);
+    IESData data;
+    {
+        TestAllocator allocator;
+        allocator.FailFrom(10000);
+        EXPECT_FALSE(Read(file.Text(), data));
+    }
+    EXPECT_FALSE(data.IsValid());
+    EXPECT_THAT(mMessages.Take(), testing::Contains(StartsWith(kReadError)));
+    EXPECT_TRUE(Read(file.Text(), data)) << "read with the memory it needs";
+    EXPECT_EQ(data.GetCandelaValue(90, 35), 1);
+}
+
 TEST_F(IESRead, StreamTokens) {
     Devices::IESFiler::FileStream stream;
     stream.Assign(Intern(L"x"), "0x1A,-010\t+7 12abc 2147483648 -2147483648 .5 -1e3 0x1p3");
