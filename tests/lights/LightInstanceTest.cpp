@@ -100,6 +100,12 @@ TEST_F(Lights, EachLightTakesTheNextNumberedInput) {
     const AutoPtr sphere = new LightInstance(ELightType::Sphere, false);
     EXPECT_EQ(sphere->ShaderFragment(), nullptr);
     EXPECT_EQ(sphere->ParameterSetCount(), 0);
+    // A light without a fragment feeds nothing, but takes its number all the same.
+    Material two({"light0", "light1"});
+    Wiring other;
+    EXPECT_EQ(Connect(other, two, {sphere, a}), 2);
+    EXPECT_EQ(std::pair(SourceOf(two.surface, "light0"), SourceOf(two.surface, "light1")),
+              std::pair(std::string("null"), std::string("name2.out")));
 
     // Each standard type has the fragment of its own name.
     mPrototypes.Add("discAreaLight", MakeLightFragment("discAreaLight"));
