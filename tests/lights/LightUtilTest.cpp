@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <tuple>
 
 namespace Vyr::Test {
 namespace {
@@ -24,11 +25,17 @@ vec2<double> Chromaticity(const vec3<double>& xyz) {
     return {xyz.x / sum, xyz.y / sum};
 }
 
-// CIE illuminant A is a black body at 2856 K; CIE 15 gives its chromaticity.
+// CIE illuminant A is a black body at 2856 K; CIE 15 gives its chromaticity. The Planckian locus at the red
+// and the blue end is the published one too, within what a table of every tenth nanometre gives.
 TEST(LightUtil, BlackBodyAt2856KelvinIsIlluminantA) {
     const vec2<double> xy = Chromaticity(LightUtil::BlackBodyXYZ(2856));
     EXPECT_NEAR(xy.x, 0.4476, 5e-4);
     EXPECT_NEAR(xy.y, 0.4074, 5e-4);
+    for (const auto& [kelvin, x, y] : {std::tuple(1000.0, 0.6528, 0.3444), {10000.0, 0.2807, 0.2884}}) {
+        const vec2<double> locus = Chromaticity(LightUtil::BlackBodyXYZ(kelvin));
+        EXPECT_NEAR(locus.x, x, 2e-4) << kelvin;
+        EXPECT_NEAR(locus.y, y, 2e-4) << kelvin;
+    }
     // An equal-energy spectrum lies at the white point E: the three functions have equal areas, which the
     // table sampled every 10 nm keeps to within 0.05%.
     vec3<double> sum;
