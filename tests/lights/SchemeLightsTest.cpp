@@ -10,6 +10,7 @@
 #include "vyr/lights/TargetInstances.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
 
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -105,6 +106,23 @@ TEST_F(SchemeLights, OutsideUnlimitedModeOnlyTheFirstLightCountsAsShadowed) {
     const auto a = Light(ELightType::Point, true), b = Light(ELightType::Spot, true);
     scheme.AddInstance(b);
     scheme.AddInstance(a, 0);
+    EXPECT_EQ(scheme.GetActivatedShadowedLight(0), a.Get()) << "asked first, it sorts the lights";
+    // So does each question of the lights' places, asked first of a scheme of the same lights.
+    const std::pair<std::function<int(GraphicScheme&)>, int> questions[] = {
+        {[](GraphicScheme& s) { return s.ShadowedLightCount(); }, 1},
+        {[](GraphicScheme& s) { return s.ShadowedLightStart(); }, 0},
+        {[](GraphicScheme& s) { return s.NativeLightCount(); }, 1},
+        {[](GraphicScheme& s) { return s.NativeLightStart(); }, 1},
+        {[&](GraphicScheme& s) { return s.GetActivatedNativeLight(0) == b.Get() ? 1 : 0; }, 1},
+        {[](GraphicScheme& s) { return s.ActivatedLightCount(); }, 2},
+        {[&](GraphicScheme& s) { return s.IsInstanceActivated(b) ? 1 : 0; }, 1},
+    };
+    for (std::size_t i = 0; i < std::size(questions); ++i) {
+        GraphicScheme fresh;
+        fresh.AddInstance(b);
+        fresh.AddInstance(a, 0);
+        EXPECT_EQ(questions[i].first(fresh), questions[i].second) << i;
+    }
     EXPECT_EQ(scheme.Light(0), a.Get()) << "the light list follows the instances";
     EXPECT_EQ(scheme.ShadowedLightCount(), 1);
     EXPECT_EQ(scheme.NativeLightCount(), 1);
