@@ -450,12 +450,21 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     EXPECT_TRUE(scheme.RemoveInstance(scheme.AmbientShader()));
     EXPECT_EQ(scheme.AmbientShader(), nullptr);
     // An instance that feeds the ambient input is the ambient shader then, and the only one.
-    const auto own = AutoPtr(new PlainInstance(MakeFragment("ownAmbient", {"ambientIn"})));
+    const AutoPtr own = new EnvironmentInstance;
+    const auto fragment = MakeFragment("ownAmbient", {"ambientIn"}, {});
+    AddOutput(*fragment, "out", EType::Float3);
+    own->ShaderFragment(fragment);
     own->TargetParamName(N("ambientIn"));
     EXPECT_TRUE(scheme.AddInstance(own));
     EXPECT_EQ(scheme.AmbientShader(), own.Get());
     const auto second = AutoPtr(own->Clone());
     EXPECT_FALSE(scheme.AddInstance(second));
+    // It feeds the material under a name of its own, not that of the shader it replaced.
+    Material material({"ambientIn"});
+    FragmentConnectData record;
+    scheme.ConnectFragments(material.instance, record);
+    EXPECT_EQ(SourceOf(material.surface, "ambientIn"), "ownAmbient_0_fiu.out");
+    scheme.DisconnectFragments(nullptr, record);
 }
 
 TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {
