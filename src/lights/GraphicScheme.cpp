@@ -230,9 +230,6 @@ bool GraphicScheme::AddInstance(AFragmentInstance* instance, int position) {
     if (!mInstances.Insert(at, instance)) {
         return false;
     }
-    if (feedsAmbient) {
-        mAmbientShader = instance;
-    }
     if (LightInstance* light = AsLight(instance)) {
         int before = mLights.Count();
         for (int i = at + 1; i < InstanceCount(); ++i) {
@@ -241,8 +238,15 @@ bool GraphicScheme::AddInstance(AFragmentInstance* instance, int position) {
                 break;
             }
         }
-        mLights.Insert(before, light);
+        // A light missing from the light list would be drawn by no pass: without room, it is not added.
+        if (!mLights.Insert(before, light)) {
+            mInstances.RemoveAt(at);
+            return false;
+        }
         mLightsChanged = true;
+    }
+    if (feedsAmbient) {
+        mAmbientShader = instance;
     }
     MarkInstancesChanged();
     return true;

@@ -1,5 +1,6 @@
 #include "lights/LightFragments.h"
 #include "lights/LoopMaterial.h"
+#include "support/TestAllocator.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/fragments/FragmentConnectData.h"
 #include "vyr/fragments/FragmentEffect.h"
@@ -220,6 +221,31 @@ TEST_F(SchemeLights, AWiringWithoutAnEnvironmentSelectsNone) {
     scheme.DisconnectFragments(nullptr, record);
 }
 
+// A scheme named before an instance came names its instances as a scheme made with all of them does.
+TEST_F(SchemeLights, ASchemeNamedAgainNamesAsAFreshOne) {
+    const auto point = Light(ELightType::Point, false), spot = Light(ELightType::Spot, true);
+    const auto wired = [](GraphicScheme& scheme) {
+        Material material({"light0", "light1"});
+        FragmentConnectData record;
+        scheme.ConnectFragments(material.instance, record);
+        const std::pair sources(SourceOf(material.surface, "light0"), SourceOf(material.surface, "light1"));
+        scheme.DisconnectFragments(nullptr, record);
+        return sources;
+    };
+    GraphicScheme grown, fresh;
+    for (GraphicScheme* scheme : {&grown, &fresh}) {
+        scheme->ReceiveShadow(false); // the stand-in shadower is not wired
+    }
+    grown.AddInstance(point);
+    wired(grown);
+    grown.AddInstance(spot, 0);
+    fresh.AddInstance(spot);
+    fresh.AddInstance(point);
+    const auto names = wired(fresh);
+    EXPECT_NE(names.first, names.second);
+    EXPECT_EQ(wired(grown), names);
+}
+
 // In many-light mode the lights reach the material through the one shader loop, but one by one under
 // transparency, whose blending the loop does not do.
 TEST_F(SchemeLights, TheManyLightLoopTakesTheLightsOnlyWithoutTransparency) {
@@ -436,6 +462,30 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     EXPECT_EQ(scheme.UpdateAmbientShader(-1), vec3<float>(0.25f, 0.5f, 0));
     EXPECT_TRUE(scheme.RemoveInstance(b));
     EXPECT_FALSE(scheme.RemoveInstance(b)) << "no longer listed";
+    // Without room in its lists a scheme takes neither lights nor other instances, and says so.
+    std::vector<AutoPtr<AFragmentInstance>> more;
+    for (int i = 0; i < 64; ++i) {
+        more.push_back(i % 2 ? AutoPtr<AFragmentInstance>(Light(ELightType::Point, false))
+                             : AutoPtr<AFragmentInstance>(new PlainInstance(MakeFragment("fog", {}))));
+    }
+    const int instances = scheme.InstanceCount(), lights = scheme.LightCount();
+    int added = 0, addedLights = 0;
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        for (AFragmentInstance* instance : more) {
+            if (scheme.AddInstance(instance)) {
+                ++added;
+                addedLights += InterfaceCast<LightInstance>(instance) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_LT(added, 64);
+    EXPECT_EQ(std::pair(scheme.InstanceCount(), scheme.LightCount()),
+              std::pair(instances + added, lights + addedLights));
+    for (AFragmentInstance* instance : more) {
+        scheme.RemoveInstance(instance);
+    }
     scheme.Activate(*mContext, nullptr, false);
     EXPECT_EQ(sum->AsFloat3(), vec3<float>(0.25f, 0, 0));
 
