@@ -97,6 +97,11 @@ TEST_F(Lights, EachLightTakesTheNextNumberedInput) {
     EXPECT_EQ(SourceOf(material.surface, "light0"), "name0.out");
     EXPECT_EQ(SourceOf(material.surface, "light1"), "name2.out");
 
+    for (const AutoPtr<LightInstance>& light :
+         {AutoPtr<LightInstance>(new LightInstance), a,
+          AutoPtr<LightInstance>(new LightInstance(BasicLightValues()))}) {
+        EXPECT_EQ(light->TargetParamName(), N("light")) << "every light names the inputs it feeds so";
+    }
     const AutoPtr sphere = new LightInstance(ELightType::Sphere, false);
     EXPECT_EQ(sphere->ShaderFragment(), nullptr);
     EXPECT_EQ(sphere->ParameterSetCount(), 0);
