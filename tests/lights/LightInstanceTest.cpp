@@ -167,13 +167,14 @@ TEST_F(StandardShadower, SamplesItsMapWithASamplerThatIsSet) {
 }
 
 TEST_F(Lights, AShadowerSitsBetweenTheLightAndTheMaterialWhileTheSchemeReceivesShadows) {
-    Material material({"light0"}), unshadowed({"light0"});
+    Material material({"light0", "shadowIrradiance"}), unshadowed({"light0"});
     const AutoPtr light = new LightInstance(ELightType::Point, true);
     ASSERT_NE(light->Shadower(), nullptr);
     EXPECT_EQ(light->Shadower()->ParentLight(), light.Get());
     Wiring wiring;
     Connect(wiring, material, {light});
     EXPECT_EQ(SourceOf(material.surface, "light0"), "shadowColorCombine.out");
+    EXPECT_EQ(SourceOf(material.surface, "shadowIrradiance"), "null") << "only a shadow light feeds it";
     EXPECT_EQ(SourceOf(light->Shadower()->ShaderFragment(), "irradianceIn"), "name0.out");
 
     mScheme.ReceiveShadow(false);

@@ -401,6 +401,11 @@ TEST_F(PhotometricLights, LeavingAnIESModeDropsItsWebTexture) {
     ASSERT_TRUE(light->ActivateShadeFragment(web, nullptr));
     EXPECT_EQ(light->Description().webTexture.Get(), ies->GetTextureInstance());
     EXPECT_NE(web->Input(N("IESTex"))->AsTexture(), nullptr);
+    const auto blind = MakeFragment("blind", {});
+    AddInput(*blind, "LightInfo", EType::Struct);
+    EXPECT_FALSE(light->ActivateShadeFragment(blind, nullptr)) << "a web with no input to take it";
+    AddInput(*blind, "IESTex", EType::Texture2);
+    EXPECT_FALSE(light->ActivateShadeFragment(blind, nullptr)) << "nor a sampler";
 
     // The spot's fragments have no web to sample: their light record must still arrive.
     light->LightingMode(AutoPtr<ALightingMode>(new SpotLightingMode));
