@@ -167,6 +167,14 @@ TEST_F(IESRead, RefusesBadFiles) {
     EXPECT_FALSE(data.Read(&empty));
     EXPECT_FALSE(data.Read(nullptr));
     EXPECT_THAT(mMessages.Take(), ElementsAre(kReadError, kReadError));
+
+    // A failure keeps nothing of the data read before it.
+    IESFile good;
+    good.horizontal = Angles(0, 90, 10);
+    ASSERT_TRUE(Read(good.Text(), data));
+    EXPECT_FALSE(Read("TILT=NONE\n", data));
+    mMessages.Take();
+    EXPECT_EQ(std::pair(data.GetVertAngle(1), data.GetHorzAngle(1)), std::pair(0.0, 0.0));
 }
 
 // A grid that finds no memory leaves the data invalid. The file's text is short enough to be read whole
@@ -411,6 +419,7 @@ TEST_F(IESRead, TypeABSingleSymmetryMirrorsItsSideOfThePlane) {
         {Angles(-90, 0, 10), -40, candela(30, -40)},
         {Angles(0, 90, 10), 180.5, 0},
         {Angles(0, 90, 10), -180.5, 0},
+        {Angles(0, 270, 10), 180.5, 0}, // past half a turn, also where the grid goes on
         {Angles(-90, 90, 10), 40, 0},
         {{0}, 0, 0},
     };

@@ -200,6 +200,7 @@ TEST_F(IESMode, ChoosesTheSymmetryAndTheWebSize) {
         int width, height;
     } cases[] = {
         {1, Angles(0, 90, 10), {0}, true, Symmetry::AxisSymmetry, 37, 2},
+        {1, {-1e-6, 45, 90}, {0}, true, Symmetry::AxisSymmetry, 7, 2}, // from 0 within the tolerance
         {1, Angles(0, 180, 10), {0, 360}, true, Symmetry::AxisSymmetry, 37, 2},
         {1, Angles(0, 90, 10), Angles(0, 90, 10), true, Symmetry::DoubleSymmetry, 37, 73},
         {1, Angles(90, 180, 10), Angles(0, 180, 10), true, Symmetry::SingleSymmetry, 37, 73},

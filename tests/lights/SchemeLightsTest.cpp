@@ -544,6 +544,7 @@ TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {
 
     scheme.UpdateActivateCompositeKey(1);
     const std::string key = TextOf(scheme.ActivateCompositeKey());
+    EXPECT_THAT(TextOf(scheme.CompositeKey()), testing::HasSubstr("pointLight")) << "made on the way";
     EXPECT_THAT(key, testing::EndsWith("_pointLight2"));
 
     AFragment* shadower = nullptr;
