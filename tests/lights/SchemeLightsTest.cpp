@@ -136,6 +136,9 @@ TEST_F(SchemeLights, OutsideUnlimitedModeOnlyTheFirstLightCountsAsShadowed) {
     EXPECT_THAT(KeyAt(scheme, 1), testing::AnyOf("pointLight_ambientShader_simpleSpotLight",
                                                  "simpleSpotLight_ambientShader_pointLight"))
         << "rebuilt at the same stamp";
+    scheme.RemoveAllInstances();
+    EXPECT_EQ(std::pair(KeyAt(scheme, 2), scheme.ActivatedLightCount()), std::pair(std::string(), 0))
+        << "nothing left to key or to light";
 }
 
 // An assigned scheme shares what its source holds instead of cloning it, and keys as the source does.
