@@ -227,22 +227,33 @@ bool GraphicScheme::AddInstance(AFragmentInstance* instance, int position) {
     if (leaving) {
         RemoveInstance(leaving);
     }
-    if (!mInstances.Insert(at, instance)) {
-        return false;
-    }
-    if (feedsAmbient) {
-        mAmbientShader = instance;
-    }
-    if (LightInstance* light = AsLight(instance)) {
-        int before = mLights.Count();
-        for (int i = at + 1; i < InstanceCount(); ++i) {
+    // A light missing from the light list would be drawn by no pass, so it takes its place there first; the
+    // instance list holds a reference, which a refusal must not have taken and dropped again.
+    LightInstance* light = AsLight(instance);
+    int lightAt = -1;
+    if (light) {
+        lightAt = mLights.Count();
+        for (int i = at; i < InstanceCount(); ++i) {
             if (LightInstance* next = AsLight(Instance(i))) {
-                before = mLights.IndexOf(next);
+                lightAt = mLights.IndexOf(next);
                 break;
             }
         }
-        mLights.Insert(before, light);
+        if (!mLights.Insert(lightAt, light)) {
+            return false;
+        }
+    }
+    if (!mInstances.Insert(at, instance)) {
+        if (light) {
+            mLights.RemoveAt(lightAt);
+        }
+        return false;
+    }
+    if (light) {
         mLightsChanged = true;
+    }
+    if (feedsAmbient) {
+        mAmbientShader = instance;
     }
     MarkInstancesChanged();
     return true;

@@ -490,6 +490,7 @@ TEST_F(HostileIES, WebsBeyondTheLimitsAreRefused) {
 TEST_F(HostileIES, WebSamplesGoWithTheModesThatUseThem) {
     using Devices::IESLightingMode;
     const std::size_t atStart = IESLightingMode::SharedSampleBytes();
+    EXPECT_EQ(atStart, 0u) << "no mode lives before the test's own";
     IESFile file;
     file.horizontal = Angles(0, 90, 5);
     const auto profile = [&](int i) {

@@ -132,6 +132,8 @@ TEST_F(ImageBasedLighting, EachFragmentIsWiredUnderItsOwnUniqueName) {
 
     ibl->SpecularShader(nullptr);
     EXPECT_EQ(ibl->SpecularCopy(), nullptr) << "the second lobe goes with the first";
+    ibl->ImportanceSamplingShader(nullptr);
+    EXPECT_EQ(ibl->ImportanceSamplingCopy(), nullptr) << "as the sampled one does";
 }
 
 TEST_F(ImageBasedLighting, TheKeyNamesEveryFragmentThatChangesTheGraph) {
@@ -306,6 +308,13 @@ TEST_F(ImageBasedLobes, AFirstLobeWithoutItsInputIsNamedButNotWired) {
     EXPECT_THAT(given, testing::Contains("sampled_0_fiu"));
     EXPECT_FALSE(fresnel->AsBool());
     EXPECT_EQ(SourceOf(mIbl->ImportanceSamplingShader(), "Nw"), "null");
+    Undo();
+    // So is the plain specular term.
+    mIbl->UseImportanceSampling(false);
+    m.GlossShader(mLobe.gloss);
+    EXPECT_THAT(Wire(*mIbl, partial).first, testing::Contains("shine_0_fiu"));
+    EXPECT_EQ(Sources(mIbl->SpecularShader(), {"Nw", "exponent"}),
+              (std::vector<std::string>{"null", "null"}));
     Undo();
 }
 

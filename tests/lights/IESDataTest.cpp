@@ -167,6 +167,34 @@ TEST_F(IESRead, RefusesBadFiles) {
     EXPECT_FALSE(data.Read(&empty));
     EXPECT_FALSE(data.Read(nullptr));
     EXPECT_THAT(mMessages.Take(), ElementsAre(kReadError, kReadError));
+
+    // A failure keeps nothing of the data read before it.
+    IESFile good;
+    good.horizontal = Angles(0, 90, 10);
+    ASSERT_TRUE(Read(good.Text(), data));
+    EXPECT_FALSE(Read("TILT=NONE\n", data));
+    mMessages.Take();
+    EXPECT_EQ(std::pair(data.GetVertAngle(1), data.GetHorzAngle(1)), std::pair(0.0, 0.0));
+}
+
+// A grid that finds no memory leaves the data invalid. The file's text is short enough to be read whole
+// under the limit; its grid of doubles is not.
+TEST_F(IESRead, AGridWithoutMemoryIsRefused) {
+    IESFile file;
+    file.vertical = Angles(0, 90, 1);
+    file.horizontal = Angles(0, 350, 10);
+    file.candela = [](double, double) { return 1.0; };
+    ASSERT_LT(file.Text().size(), 8192u);
+    IESData data;
+    {
+        TestAllocator allocator;
+        allocator.FailFrom(10000);
+        EXPECT_FALSE(Read(file.Text(), data));
+    }
+    EXPECT_FALSE(data.IsValid());
+    EXPECT_THAT(mMessages.Take(), testing::Contains(StartsWith(kReadError)));
+    EXPECT_TRUE(Read(file.Text(), data)) << "read with the memory it needs";
+    EXPECT_EQ(data.GetCandelaValue(90, 35), 1);
 }
 
 TEST_F(IESRead, StreamTokens) {
@@ -274,6 +302,15 @@ TEST_F(IESRead, AxialSamplingFollowsTheGrid) {
     EXPECT_EQ(data.SampleDataDoubleSymmetry(20, 10), 0);
     EXPECT_EQ(data.SampleData(20, 10, Symmetry::SingleSymmetry), 0);
     EXPECT_DOUBLE_EQ(data.SampleData(90, 0, Symmetry::AxisSymmetry), 10); // the last angle
+
+    // Read data rebuilt through the builder samples the grid it was given.
+    ASSERT_TRUE(data.BeginPhotoData(Devices::GonioType::TypeC, 3, 1));
+    for (int v = 0; v < 3; ++v) {
+        data.SetCandelaValue(v, 0, 50 + 10 * v);
+    }
+    data.EndPhotoData();
+    EXPECT_DOUBLE_EQ(data.SampleDataAxisSymmetry(90), 60);
+    EXPECT_DOUBLE_EQ(data.SampleDataAxisSymmetry(180), 70);
 }
 
 // Vertical angles that fall back are looked up by their running largest, the same way by every sampler.
@@ -318,6 +355,10 @@ TEST_F(IESRead, UnsymmetricSamplingWrapsAroundTheCircle) {
             << h;
     }
     EXPECT_EQ(data.SampleData(30, 725, Symmetry::NoSymmetry), 0);
+    EXPECT_GT(data.SampleData(30, 0.5, Symmetry::NoSymmetry), 0);
+    EXPECT_EQ(data.SampleData(30, 360.5, Symmetry::NoSymmetry),
+              data.SampleData(30, 0.5, Symmetry::NoSymmetry));
+    EXPECT_EQ(data.SampleData(30, 720.5, Symmetry::NoSymmetry), 0) << "only one turn is taken off";
 }
 
 TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
@@ -348,6 +389,16 @@ TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
                          half.SampleData(30, h, Symmetry::SingleSymmetry))
             << h;
     }
+
+    // A half or a quarter that starts past 0 is mirrored at its first angle too.
+    for (const double last : {270.0, 180.0}) {
+        file.horizontal = Angles(90, last, 15);
+        IESData late;
+        ASSERT_TRUE(Read(file.Text(), late));
+        const double mirrored =
+            last == 270 ? late.SampleDataSingleSymmetryTypeC(30, 60) : late.SampleDataDoubleSymmetry(30, 60);
+        EXPECT_DOUBLE_EQ(mirrored, 530 + 2 * 120) << last;
+    }
 }
 
 // A type A or B grid of one side of the vertical plane is mirrored onto the other; a grid over both sides,
@@ -368,6 +419,7 @@ TEST_F(IESRead, TypeABSingleSymmetryMirrorsItsSideOfThePlane) {
         {Angles(-90, 0, 10), -40, candela(30, -40)},
         {Angles(0, 90, 10), 180.5, 0},
         {Angles(0, 90, 10), -180.5, 0},
+        {Angles(0, 270, 10), 180.5, 0}, // past half a turn, also where the grid goes on
         {Angles(-90, 90, 10), 40, 0},
         {{0}, 0, 0},
     };

@@ -4,6 +4,9 @@
 #include "vyr/lights/LightInstance.h"
 #include "vyr/objects/math/DevMatrix.h"
 #include "vyr/objects/math/Locale.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/textures/Target.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -21,6 +24,8 @@ using namespace Devices;
 AutoPtr<FragmentGraph> MakeShadowGraph() {
     const auto filter = MakeFragment("pcf", {}, {});
     AddInput(*filter, "range", EType::Float2);
+    AddInput(*filter, "shadowMap", EType::Texture2);
+    AddInput(*filter, "shadowMapSize", EType::Int);
     AddOutput(*filter, "out", EType::Float3);
     const auto combine = MakeFragment("shadowColorCombine", {}, {});
     AddInput(*combine, "irradianceIn", EType::Float3);
@@ -92,9 +97,20 @@ TEST_F(Lights, EachLightTakesTheNextNumberedInput) {
     EXPECT_EQ(SourceOf(material.surface, "light0"), "name0.out");
     EXPECT_EQ(SourceOf(material.surface, "light1"), "name2.out");
 
+    for (const AutoPtr<LightInstance>& light :
+         {AutoPtr<LightInstance>(new LightInstance), a,
+          AutoPtr<LightInstance>(new LightInstance(BasicLightValues()))}) {
+        EXPECT_EQ(light->TargetParamName(), N("light")) << "every light names the inputs it feeds so";
+    }
     const AutoPtr sphere = new LightInstance(ELightType::Sphere, false);
     EXPECT_EQ(sphere->ShaderFragment(), nullptr);
     EXPECT_EQ(sphere->ParameterSetCount(), 0);
+    // A light without a fragment feeds nothing, but takes its number all the same.
+    Material two({"light0", "light1"});
+    Wiring other;
+    EXPECT_EQ(Connect(other, two, {sphere, a}), 2);
+    EXPECT_EQ(std::pair(SourceOf(two.surface, "light0"), SourceOf(two.surface, "light1")),
+              std::pair(std::string("null"), std::string("name2.out")));
 
     // Each standard type has the fragment of its own name.
     mPrototypes.Add("discAreaLight", MakeLightFragment("discAreaLight"));
@@ -151,13 +167,14 @@ TEST_F(StandardShadower, SamplesItsMapWithASamplerThatIsSet) {
 }
 
 TEST_F(Lights, AShadowerSitsBetweenTheLightAndTheMaterialWhileTheSchemeReceivesShadows) {
-    Material material({"light0"}), unshadowed({"light0"});
+    Material material({"light0", "shadowIrradiance"}), unshadowed({"light0"});
     const AutoPtr light = new LightInstance(ELightType::Point, true);
     ASSERT_NE(light->Shadower(), nullptr);
     EXPECT_EQ(light->Shadower()->ParentLight(), light.Get());
     Wiring wiring;
     Connect(wiring, material, {light});
     EXPECT_EQ(SourceOf(material.surface, "light0"), "shadowColorCombine.out");
+    EXPECT_EQ(SourceOf(material.surface, "shadowIrradiance"), "null") << "only a shadow light feeds it";
     EXPECT_EQ(SourceOf(light->Shadower()->ShaderFragment(), "irradianceIn"), "name0.out");
 
     mScheme.ReceiveShadow(false);
@@ -219,6 +236,14 @@ TEST_F(Lights, ShadowValuesWrittenThroughTheLightReachTheAlteredShadower) {
     sun->StampChanges(4);
     EXPECT_EQ(range->Value<vec2<float>>(), vec2<float>(2, 40));
     EXPECT_EQ(sun->Shadower()->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 4);
+    // The size of a new map goes with it.
+    const AutoPtr<ATarget> map = AcquireTarget(mDevice, 64, 64, Objects::EFORMAT_R32_FLOAT);
+    ASSERT_NE(map, nullptr);
+    const AutoPtr texture = new TextureInstance(map);
+    EXPECT_TRUE(sun->LightProperties().ShadowMap(texture));
+    sun->StampChanges(4);
+    EXPECT_EQ(altered->Input(N("shadowMap"))->AsTexture(), texture.Get());
+    EXPECT_EQ(altered->Input(N("shadowMapSize"))->AsInt(), 64);
 
     // A value the host writes straight into the shadower's fragment is the light's shadow value as well.
     sun->Shadower()->ShaderFragment()->Input(N("range"))->Value(vec2<float>(3, 60));
@@ -263,6 +288,13 @@ TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) 
     const AutoPtr<AShadower> altered = alteredOf();
     ASSERT_NE(altered, nullptr);
     EXPECT_EQ(altered->ParentLight(), light.Get());
+    {
+        const AutoPtr copy = light->Clone();
+        const AShadower* own = (copy.Get()->*&Open::AlterShadower)();
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own, altered.Get());
+        EXPECT_EQ(own->ParentLight(), copy.Get()) << "a copy has an altered shadower of its own";
+    }
     light->Shadower(AutoPtr<AShadower>(LightInstance::CreateStandardShadowInstance()));
     EXPECT_EQ(first->ParentLight(), nullptr);
     EXPECT_EQ(altered->ParentLight(), nullptr) << "nor its altered form";

@@ -74,6 +74,21 @@ protected:
     const AutoPtr<EffectInstance> mSurface = MakeInstance(kLitSurface);
 };
 
+// An effect that splits no lights into sets draws once under unlimited lights, as it does without them.
+TEST_F(LightPassPictures, AnEffectWithoutLightSetsDrawsOnceInUnlimitedMode) {
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    for (int i = 0; i < 3; ++i) {
+        scheme->AddInstance(RandomLight(i));
+    }
+    mContext->LocalGraphicScheme(scheme);
+    const Image once = Render([&] { Draw(MakeQuad(), mSurface); });
+    scheme->UnlimitedLightEnable(true);
+    const Image unlimited = Render([&] { Draw(MakeQuad(), mSurface); });
+    mContext->LocalGraphicScheme(nullptr);
+    EXPECT_GT(once.At(mWidth / 2, mHeight / 2).x, 0.01f) << "the lights light the surface";
+    EXPECT_THAT(unlimited, SamePixels(once, 0));
+}
+
 TEST_F(LightPassPictures, TwelveLightsDrawInTwoPassesThatAddUpToTheirSeparateRenders) {
     const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
     scheme->UnlimitedLightEnable(true);

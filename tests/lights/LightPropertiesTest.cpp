@@ -76,9 +76,21 @@ TEST_F(LightProperties, LinkedValuesWriteTheFragmentInputsAndMarkThem) {
     EXPECT_TRUE(light.Position(far, &strategy));
     EXPECT_EQ(light.Locale(), strategy.LocaleForPoint(far));
     EXPECT_EQ(InputFloat3(*fragment, "position"), vec3<float>(1, -1, 1));
+    ALocale locale({100, 0, 0});
+    EXPECT_TRUE(light.Position(vec3<float>(1, 2, 3), &locale));
+    EXPECT_EQ(light.Locale(), &locale) << "a position given in a locale";
     EXPECT_TRUE(light.Position(far, nullptr));
     EXPECT_EQ(light.Locale(), nullptr);
     EXPECT_EQ(InputFloat3(*fragment, "position"), vec3<float>(far));
+
+    // A record of values places its position in the same way.
+    BasicLightValues values;
+    values.Position(far, &strategy);
+    EXPECT_EQ(std::pair(values.position, values.locale),
+              std::pair(vec3<float>(1, -1, 1), strategy.LocaleForPoint(far)));
+    values.Position(far, nullptr);
+    EXPECT_EQ(std::pair(values.position, values.locale),
+              std::pair(vec3<float>(far), static_cast<ALocale*>(nullptr)));
 
     light.LinkToLightFragment(nullptr);
     EXPECT_EQ(light.Color(), vec3<float>(1, 1, 1)) << "the local value is read again";

@@ -10,8 +10,10 @@
 #include "vyr/states/StateBlock.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheAccess.h"
+#include "vyr/textures/Target.h"
 
 #include <functional>
+#include <tuple>
 
 namespace Vyr::Test {
 namespace {
@@ -199,6 +201,36 @@ TEST_F(LightPasses, ATargetThatBlendedKeepsItsSourceFactor) {
     ASSERT_EQ(passes.size(), 2u);
     EXPECT_EQ(passes[1].source, EBlend::SourceAlpha);
     EXPECT_EQ(passes[1].destination, EBlend::One);
+}
+
+// Under independent blending every bound target adds on top, each keeping its own source factor and colours.
+TEST_F(LightPasses, EachTargetOfAnIndependentBlendAddsOnTop) {
+    const AutoPtr<ATarget> first = AcquireTarget(mDevice, 8, 8, Objects::EFORMAT_R8G8B8A8_UNORM),
+                           second = AcquireTarget(mDevice, 8, 8, Objects::EFORMAT_R8G8B8A8_UNORM);
+    ATarget* const targets[] = {first, second};
+    ASSERT_TRUE(mDevice->SetTargets(2, targets, nullptr));
+    const AutoPtr<ABlendState> state = new ABlendState(mDevice);
+    state->IndependentBlendEnable(true);
+    state->SetBlendEnable(1, true);
+    state->SourceBlend(1, EBlend::SourceAlpha);
+    state->SetWriteMask(1, EColorWriteEnable::Red | EColorWriteEnable::Alpha);
+    mDevice->SetBlendState(state);
+    const AutoPtr effect = new SplittingEffect(*mDevice, 2);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    LightSeparator separator;
+    ASSERT_TRUE(separator.InitLightPasses(mScheme, instance));
+    separator.NextPass();
+    ASSERT_TRUE(separator.BeginPass(*mDevice));
+    const ABlendState& blend = *mDevice->BlendState();
+    using Target = std::tuple<bool, EBlend, EBlend, EColorWriteEnable>;
+    const auto target = [&](int i) {
+        return Target(blend.BlendEnable(i), blend.SourceBlend(i), blend.DestinationBlend(i),
+                      blend.WriteMask(i));
+    };
+    EXPECT_EQ(target(0), Target(true, EBlend::One, EBlend::One, EColorWriteEnable::RedGreenBlue));
+    EXPECT_EQ(target(1), Target(true, EBlend::SourceAlpha, EBlend::One, EColorWriteEnable::Red));
+    separator.EndPass();
+    mDevice->SetTargets(0, nullptr, nullptr);
 }
 
 TEST_F(LightPasses, OneSetDrawsOnceWithTheMaterialsStatesAndNoSetNotThroughTheSeparator) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <tuple>
 
 namespace Vyr::Test {
 namespace {
@@ -24,11 +25,17 @@ vec2<double> Chromaticity(const vec3<double>& xyz) {
     return {xyz.x / sum, xyz.y / sum};
 }
 
-// CIE illuminant A is a black body at 2856 K; CIE 15 gives its chromaticity.
+// CIE illuminant A is a black body at 2856 K; CIE 15 gives its chromaticity. The Planckian locus at the red
+// and the blue end is the published one too, within what a table of every tenth nanometre gives.
 TEST(LightUtil, BlackBodyAt2856KelvinIsIlluminantA) {
     const vec2<double> xy = Chromaticity(LightUtil::BlackBodyXYZ(2856));
     EXPECT_NEAR(xy.x, 0.4476, 5e-4);
     EXPECT_NEAR(xy.y, 0.4074, 5e-4);
+    for (const auto& [kelvin, x, y] : {std::tuple(1000.0, 0.6528, 0.3444), {10000.0, 0.2807, 0.2884}}) {
+        const vec2<double> locus = Chromaticity(LightUtil::BlackBodyXYZ(kelvin));
+        EXPECT_NEAR(locus.x, x, 2e-4) << kelvin;
+        EXPECT_NEAR(locus.y, y, 2e-4) << kelvin;
+    }
     // An equal-energy spectrum lies at the white point E: the three functions have equal areas, which the
     // table sampled every 10 nm keeps to within 0.05%.
     vec3<double> sum;
@@ -82,9 +89,19 @@ TEST(LightUtil, HSVConversions) {
     const struct {
         vec3<float> rgb, hsv;
     } cases[] = {
-        {{2, -1, 0.5f}, {330, 1, 1}},        {{0.4f, 0.4f, 0.4f}, {0, 0, 0.4f}},
-        {{0.5f, 1, 0}, {90, 1, 1}},          {{1, 0.5f / 60, 0}, {0.5f, 1, 1}}, // just past red
-        {{1, 0, 0.5f / 60}, {359.5f, 1, 1}}, {{0, 0, 0}, {0, 0, 0}},
+        {{2, -1, 0.5f}, {330, 1, 1}},
+        {{0.4f, 0.4f, 0.4f}, {0, 0, 0.4f}},
+        {{0.5f, 1, 0}, {90, 1, 1}},
+        {{1, 0.5f / 60, 0}, {0.5f, 1, 1}}, // just past red
+        {{1, 0, 0.5f / 60}, {359.5f, 1, 1}},
+        {{0, 0, 0}, {0, 0, 0}},
+        // Dim and pale, one in each sixth of the circle.
+        {{0.5f, 0.25f, 0.25f}, {0, 0.5f, 0.5f}},
+        {{0.4f, 0.8f, 0.2f}, {100, 0.75f, 0.8f}},
+        {{0.2f, 0.8f, 0.6f}, {160, 0.75f, 0.8f}},
+        {{0.2f, 0.6f, 0.8f}, {200, 0.75f, 0.8f}},
+        {{0.6f, 0.2f, 0.8f}, {280, 0.75f, 0.8f}},
+        {{0.8f, 0.2f, 0.6f}, {320, 0.75f, 0.8f}},
     };
     for (const auto& c : cases) {
         vec3<float> hsv;
@@ -92,6 +109,13 @@ TEST(LightUtil, HSVConversions) {
         EXPECT_NEAR(hsv.x, c.hsv.x, 1e-3);
         EXPECT_NEAR(hsv.y, c.hsv.y, 1e-6);
         EXPECT_NEAR(hsv.z, c.hsv.z, 1e-6);
+        if (c.hsv.z < 1 && c.hsv.y > 0) {
+            vec3<float> back;
+            LightUtil::HSVtoRGB(c.hsv, back);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(back[i], c.rgb[i], 1e-5) << c.hsv.x << " " << i;
+            }
+        }
     }
     vec3<float> rgb;
     LightUtil::HSVtoRGB({90, 1, 1}, rgb);
@@ -340,6 +364,20 @@ TEST(EulerAngles, EveryOrderRoundTrips) {
             EulerAngles::EulerToMatrix(EulerAngles::EulerFromMat(m, order, false), other);
             for (int e = 0; e < 9; ++e) {
                 EXPECT_NEAR(other[e], m[e], 1e-5) << order;
+            }
+        }
+        // In gimbal lock, a repeated axis unturned or the middle one a quarter turn, the first and last axes
+        // coincide: the angles found are others, with the last one 0, that give the same matrix.
+        const EulerAngles locked(0.4f, s ? 0.0f : std::numbers::pi_v<float> / 2, -1.1f, order);
+        mat3<float> m;
+        EulerAngles::EulerToMatrix(locked, m);
+        for (const bool principal : {true, false}) {
+            const EulerAngles back = EulerAngles::EulerFromMat(m, order, principal);
+            EXPECT_EQ(f ? back.x : back.z, 0) << order;
+            mat3<float> again;
+            EulerAngles::EulerToMatrix(back, again);
+            for (int e = 0; e < 9; ++e) {
+                EXPECT_NEAR(again[e], m[e], 1e-5) << order << " " << principal;
             }
         }
     }

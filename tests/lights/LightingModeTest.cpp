@@ -7,11 +7,14 @@
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/IESCache.h"
 
+#include <fcntl.h>
 #include <glm/glm.hpp>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <random>
 
@@ -197,6 +200,7 @@ TEST_F(IESMode, ChoosesTheSymmetryAndTheWebSize) {
         int width, height;
     } cases[] = {
         {1, Angles(0, 90, 10), {0}, true, Symmetry::AxisSymmetry, 37, 2},
+        {1, {-1e-6, 45, 90}, {0}, true, Symmetry::AxisSymmetry, 7, 2}, // from 0 within the tolerance
         {1, Angles(0, 180, 10), {0, 360}, true, Symmetry::AxisSymmetry, 37, 2},
         {1, Angles(0, 90, 10), Angles(0, 90, 10), true, Symmetry::DoubleSymmetry, 37, 73},
         {1, Angles(90, 180, 10), Angles(0, 180, 10), true, Symmetry::SingleSymmetry, 37, 73},
@@ -252,10 +256,13 @@ TEST_F(IESMode, ConvertsByTheFilesLumensAndMaximum) {
     mode->SetValues(description);
     EXPECT_EQ(description.webTexture.Get(), mode->GetTextureInstance());
 
-    file.lumensPerLamp = -1;
-    mode = new IESLightingMode(Write(file, "absolute.ies"));
-    EXPECT_EQ(mode->LumensToCandelas(123), 123);
-    EXPECT_EQ(mode->CandelasToLumens(123), 123);
+    // Without lumens, -1 or none, the file's candela are absolute.
+    for (const double lumens : {-1.0, 0.0}) {
+        file.lumensPerLamp = lumens;
+        mode = new IESLightingMode(Write(file, lumens < 0 ? "absolute.ies" : "unmeasured.ies"));
+        EXPECT_EQ(mode->LumensToCandelas(123), 123) << lumens;
+        EXPECT_EQ(mode->CandelasToLumens(123), 123) << lumens;
+    }
 
     file.candela = [](double, double) { return 0.0; };
     file.lumensPerLamp = 500;
@@ -409,6 +416,28 @@ TEST_F(IESMode, ReportsWhyThereIsNoTexture) {
     std::vector<std::string> messages = Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "Generate IES web texture fail.");
+}
+
+// A file whose time of change cannot be written as text (after the year 9999) gives no key to share its
+// texture by: a warning, and no data. Only a file system that keeps such times can hold the file.
+TEST_F(IESMode, AFileChangedAfterTheYear9999IsRefusedWithAWarning) {
+    std::string folder = "/dev/shm/vyr-test-XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        GTEST_SKIP() << "no memory file system";
+    }
+    const std::string file = folder + "/far.ies";
+    std::ofstream(file) << IESFile().Text();
+    const timespec times[2] = {{253402300800, 0}, {253402300800, 0}}; // the first second of the year 10000
+    struct stat status {};
+    const bool kept = utimensat(AT_FDCWD, file.c_str(), times, 0) == 0 && stat(file.c_str(), &status) == 0 &&
+                      status.st_mtime == times[1].tv_sec;
+    const AutoPtr<IESLightingMode> far = new IESLightingMode(Intern(ToWide(file)));
+    std::filesystem::remove_all(folder);
+    if (!kept) {
+        GTEST_SKIP() << "the file system keeps no such time";
+    }
+    EXPECT_FALSE(far->Data());
+    EXPECT_THAT(Messages(), ElementsAre("fail to retrieve the time stamp of the file " + file));
 }
 
 TEST_F(IESMode, ItemsCompareByProfileAndName) {

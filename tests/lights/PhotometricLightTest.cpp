@@ -10,6 +10,7 @@
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/PhotometricLight.h"
+#include "vyr/objects/World.h"
 #include "vyr/objects/math/Locale.h"
 
 #include <cstring>
@@ -23,6 +24,12 @@ namespace {
 using namespace Devices;
 
 using PhotometricLights = DeviceTest;
+
+/// Geometry of the scene above, which a light's shape only holds.
+class ShapeGeometry : public Objects::IWorld, public NetObjectCountImpl<ShapeGeometry> {
+public:
+    VYR_OBJECT(ShapeGeometry, Objects::IWorld, L"Test.ShapeGeometry")
+};
 
 TEST_F(PhotometricLights, ShapesWriteTheirTypeAndScaledDimensions) {
     PhotometricLight::Raw raw;
@@ -145,12 +152,29 @@ TEST_F(PhotometricLights, ACopyAndAnAssignmentKeepEveryValueInARecordOfTheirOwn)
     *inArray = *light;
     EXPECT_NE(inArray->Description().raw, record);
     EXPECT_EQ(record->LightParam4, PhotometricLight::Raw().LightParam4);
+    // Assigned again, each writes over the record it owns now.
+    const PhotometricLight::Raw* const owned[] = {assigned->Description().raw, inArray->Description().raw};
+    *assigned = *copy;
+    *inArray = *copy;
+    EXPECT_EQ(assigned->Description().raw, owned[0]);
+    EXPECT_EQ(inArray->Description().raw, owned[1]);
     for (PhotometricLight* other : {copy.Get(), assigned.Get(), inArray}) {
         EXPECT_EQ(ValuesOf(*other), ValuesOf(*light));
         EXPECT_NE(other->Description().raw, light->Description().raw);
         other->LightColor({1, 1, 1});
         EXPECT_EQ(light->LightColor(), vec3<float>(0.5f, 0.25f, 1));
     }
+
+    // A draw's record holds the position in the locale of the draw's world.
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    ALocale world({1e6, 0, 0});
+    context->WorldLocale(&world);
+    light->UpdateData(context);
+    EXPECT_EQ(light->Description().raw->LightParam1.xyz(), vec3<float>(9, -5, 1));
+    context->WorldLocale(light->Locale());
+    light->UpdateData(context);
+    EXPECT_EQ(light->Description().raw->LightParam1.xyz(), vec3<float>(1, -1, 1));
+    context->WorldLocale(nullptr);
 
     light->LightPosition(far, nullptr);
     EXPECT_EQ(light->LightPosition(), vec3<float>(far));
@@ -246,9 +270,13 @@ TEST_F(PhotometricLights, AnInstancePassesPositionsOnToItsLight) {
     EXPECT_EQ(light->LightPosition(), vec3<float>(1, 2, 3));
     EXPECT_EQ(instance->LightProperties().AmbientColor(), vec3<float>(0, 0, 0));
 
-    // A clone passes them on to a copy of the light of its own.
+    // A clone passes them on to a copy of the light of its own, and draws with a copy of the fragment.
+    instance->ShaderFragment(MakeFragment("lamp", {}));
     const AutoPtr<PhotometricLightInstance> clone = instance->Clone();
     ASSERT_NE(clone->LightObject(), light.Get());
+    ASSERT_NE(clone->ShaderFragment(), nullptr);
+    EXPECT_NE(clone->ShaderFragment(), instance->ShaderFragment());
+    EXPECT_EQ(clone->ShaderFragment()->Name(), instance->ShaderFragment()->Name());
     EXPECT_EQ(clone->LightObject()->LightPosition(), vec3<float>(1, 2, 3));
     clone->LightProperties().Position(vec3<float>(4, 5, 6), nullptr);
     EXPECT_EQ(clone->LightObject()->LightPosition(), vec3<float>(4, 5, 6));
@@ -373,6 +401,11 @@ TEST_F(PhotometricLights, LeavingAnIESModeDropsItsWebTexture) {
     ASSERT_TRUE(light->ActivateShadeFragment(web, nullptr));
     EXPECT_EQ(light->Description().webTexture.Get(), ies->GetTextureInstance());
     EXPECT_NE(web->Input(N("IESTex"))->AsTexture(), nullptr);
+    const auto blind = MakeFragment("blind", {});
+    AddInput(*blind, "LightInfo", EType::Struct);
+    EXPECT_FALSE(light->ActivateShadeFragment(blind, nullptr)) << "a web with no input to take it";
+    AddInput(*blind, "IESTex", EType::Texture2);
+    EXPECT_FALSE(light->ActivateShadeFragment(blind, nullptr)) << "nor a sampler";
 
     // The spot's fragments have no web to sample: their light record must still arrive.
     light->LightingMode(AutoPtr<ALightingMode>(new SpotLightingMode));
@@ -397,6 +430,19 @@ TEST_F(PhotometricLights, LeavingAnIESModeDropsItsWebTexture) {
     AddInput(*lamps, "Lamps_Tex1", EType::Texture2);
     EXPECT_TRUE(array->ActivateShadeFragment(lamps, nullptr));
     EXPECT_NE(lamps->Input(N("Lamps_Tex1"))->AsTexture(), nullptr);
+
+    // And the geometry of an area light's shape to its input of the same kind; without the inputs the
+    // activation fails.
+    const AutoPtr geometry = new ShapeGeometry;
+    const AutoPtr disc = new DiscLightShape(1);
+    disc->ShapeGeometry(geometry);
+    array->GetLight(0)->LightShape(disc);
+    AddInput(*lamps, "Lamps_Geom0", EType::CountedObject);
+    EXPECT_TRUE(array->ActivateShadeFragment(lamps, nullptr));
+    EXPECT_EQ(lamps->Input(N("Lamps_Geom0"))->AsCountedObject(), static_cast<ARefCounted*>(geometry.Get()));
+    const auto bare = MakeFragment("bare", {});
+    AddInput(*bare, "Lamps", EType::Struct);
+    EXPECT_FALSE(array->ActivateShadeFragment(bare, nullptr));
 }
 
 // A value that is not finite leaves a photometric light out, whether it came through the instance's

@@ -1,12 +1,19 @@
 #include "lights/LightFragments.h"
+#include "lights/LoopMaterial.h"
+#include "support/TestAllocator.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/fragments/FragmentConnectData.h"
+#include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightSet.h"
 #include "vyr/lights/TargetInstances.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
+
+#include <functional>
+#include <limits>
+#include <set>
 
 namespace Vyr::Test {
 namespace {
@@ -73,8 +80,14 @@ TEST_F(SchemeLights, UnlimitedLightModeSortsShadowedLightsFirstAndLeavesDisabled
     EXPECT_EQ(scheme.ShadowedLightCount(), 1);
     EXPECT_EQ(scheme.NativeLightStart(), 1);
     EXPECT_EQ(scheme.NativeLightCount(), 2);
+    EXPECT_EQ(scheme.ShadowedLightStart(), 0);
     EXPECT_EQ(scheme.GetActivatedShadowedLight(0), spot.Get());
     EXPECT_EQ(scheme.GetActivatedNativeLight(2), nullptr);
+    EXPECT_EQ(
+        (std::vector{scheme.GetActivatedLight(0), scheme.GetActivatedLight(1), scheme.GetActivatedLight(2)}),
+        (std::vector<LightInstance*>{spot, InterfaceCast<LightInstance>(sorted[1]),
+                                     InterfaceCast<LightInstance>(sorted[2])}))
+        << "the shadowed light first";
     EXPECT_FALSE(scheme.IsInstanceActivated(off));
 
     // Light sets belong to unlimited mode: leaving it drops the active one.
@@ -94,6 +107,23 @@ TEST_F(SchemeLights, OutsideUnlimitedModeOnlyTheFirstLightCountsAsShadowed) {
     const auto a = Light(ELightType::Point, true), b = Light(ELightType::Spot, true);
     scheme.AddInstance(b);
     scheme.AddInstance(a, 0);
+    EXPECT_EQ(scheme.GetActivatedShadowedLight(0), a.Get()) << "asked first, it sorts the lights";
+    // So does each question of the lights' places, asked first of a scheme of the same lights.
+    const std::pair<std::function<int(GraphicScheme&)>, int> questions[] = {
+        {[](GraphicScheme& s) { return s.ShadowedLightCount(); }, 1},
+        {[](GraphicScheme& s) { return s.ShadowedLightStart(); }, 0},
+        {[](GraphicScheme& s) { return s.NativeLightCount(); }, 1},
+        {[](GraphicScheme& s) { return s.NativeLightStart(); }, 1},
+        {[&](GraphicScheme& s) { return s.GetActivatedNativeLight(0) == b.Get() ? 1 : 0; }, 1},
+        {[](GraphicScheme& s) { return s.ActivatedLightCount(); }, 2},
+        {[&](GraphicScheme& s) { return s.IsInstanceActivated(b) ? 1 : 0; }, 1},
+    };
+    for (std::size_t i = 0; i < std::size(questions); ++i) {
+        GraphicScheme fresh;
+        fresh.AddInstance(b);
+        fresh.AddInstance(a, 0);
+        EXPECT_EQ(questions[i].first(fresh), questions[i].second) << i;
+    }
     EXPECT_EQ(scheme.Light(0), a.Get()) << "the light list follows the instances";
     EXPECT_EQ(scheme.ShadowedLightCount(), 1);
     EXPECT_EQ(scheme.NativeLightCount(), 1);
@@ -106,6 +136,9 @@ TEST_F(SchemeLights, OutsideUnlimitedModeOnlyTheFirstLightCountsAsShadowed) {
     EXPECT_THAT(KeyAt(scheme, 1), testing::AnyOf("pointLight_ambientShader_simpleSpotLight",
                                                  "simpleSpotLight_ambientShader_pointLight"))
         << "rebuilt at the same stamp";
+    scheme.RemoveAllInstances();
+    EXPECT_EQ(std::pair(KeyAt(scheme, 2), scheme.ActivatedLightCount()), std::pair(std::string(), 0))
+        << "nothing left to key or to light";
 }
 
 // An assigned scheme shares what its source holds instead of cloning it, and keys as the source does.
@@ -123,6 +156,7 @@ TEST_F(SchemeLights, AnAssignedSchemeSharesTheInstancesAndSwitchesOfItsSource) {
     scheme.VoxelConeTracing(setting);
     const std::string key = KeyAt(scheme, 1);
     KeyAt(assigned, 1);
+    const unsigned before = assigned.ActivationRevision();
 
     assigned = scheme;
     ASSERT_EQ(assigned.InstanceCount(), scheme.InstanceCount());
@@ -140,6 +174,132 @@ TEST_F(SchemeLights, AnAssignedSchemeSharesTheInstancesAndSwitchesOfItsSource) {
     EXPECT_EQ(assigned.VoxelConeTracing(), setting.Get());
     EXPECT_EQ(TextOf(assigned.CompositeKey()), key);
     EXPECT_EQ(KeyAt(assigned, 2), KeyAt(scheme, 2));
+
+    // The assigned scheme and copies count as states of their own.
+    const GraphicScheme copy(scheme), other(scheme);
+    const std::set revisions{before, scheme.ActivationRevision(), assigned.ActivationRevision(),
+                             copy.ActivationRevision(), other.ActivationRevision()};
+    EXPECT_EQ(revisions.size(), 5u);
+
+    // The light set active in the source is active in the copy and in the assigned scheme.
+    GraphicScheme lit, taking;
+    lit.UnlimitedLightEnable(true);
+    lit.AddInstance(point);
+    LightSet set;
+    set.Add(0);
+    lit.GetSortedInstanceTable();
+    set.SortIndices(lit);
+    lit.ActivateLightSet(&set);
+    ASSERT_EQ(lit.ActivateLightSet(), &set);
+    taking = lit;
+    const GraphicScheme copied(lit);
+    EXPECT_EQ(std::pair(taking.ActivateLightSet(), copied.ActivateLightSet()), std::pair(&set, &set));
+}
+
+// A light whose values are not finite is left out of the graph, which its key says after that of its kind.
+TEST_F(SchemeLights, ALightThatIsNotFiniteKeysAsLeftOut) {
+    GraphicScheme scheme;
+    const auto light = Light(ELightType::Point, false);
+    scheme.AddInstance(light);
+    KeyAt(scheme, 1);
+    const std::string finite = TextOf(light->Key(1, scheme));
+    EXPECT_EQ(finite, "pointLight");
+    light->LightProperties().AmbientColor({std::numeric_limits<float>::infinity(), 0, 0});
+    EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("not finite")));
+    KeyAt(scheme, 2);
+    EXPECT_EQ(TextOf(light->Key(2, scheme)), finite + "_LeftOut");
+}
+
+// The selector of the environment is left at none by a wiring without image-based lighting, whatever an
+// earlier wiring chose.
+TEST_F(SchemeLights, AWiringWithoutAnEnvironmentSelectsNone) {
+    Material material({"light0"});
+    AParameter* selector = AddInput(*material.surface, "environmentSelector", EType::Int);
+    selector->AsInt(1);
+    GraphicScheme scheme;
+    scheme.AddInstance(Light(ELightType::Directional, false));
+    FragmentConnectData record;
+    ASSERT_EQ(scheme.ConnectFragments(material.instance, record), material.surface.Get());
+    EXPECT_EQ(selector->AsInt(), 0);
+    scheme.DisconnectFragments(nullptr, record);
+}
+
+// A scheme named before an instance came names its instances as a scheme made with all of them does.
+TEST_F(SchemeLights, ASchemeNamedAgainNamesAsAFreshOne) {
+    const auto point = Light(ELightType::Point, false), spot = Light(ELightType::Spot, true);
+    const auto wired = [](GraphicScheme& scheme) {
+        Material material({"light0", "light1"});
+        FragmentConnectData record;
+        scheme.ConnectFragments(material.instance, record);
+        const std::pair sources(SourceOf(material.surface, "light0"), SourceOf(material.surface, "light1"));
+        scheme.DisconnectFragments(nullptr, record);
+        return sources;
+    };
+    GraphicScheme grown, fresh;
+    for (GraphicScheme* scheme : {&grown, &fresh}) {
+        scheme->ReceiveShadow(false); // the stand-in shadower is not wired
+    }
+    grown.AddInstance(point);
+    wired(grown);
+    grown.AddInstance(spot, 0);
+    fresh.AddInstance(spot);
+    fresh.AddInstance(point);
+    const auto names = wired(fresh);
+    EXPECT_NE(names.first, names.second);
+    EXPECT_EQ(wired(grown), names);
+}
+
+// In many-light mode the lights reach the material through the one shader loop, but one by one under
+// transparency, whose blending the loop does not do.
+TEST_F(SchemeLights, TheManyLightLoopTakesTheLightsOnlyWithoutTransparency) {
+    AddLoopPrototypes(mPrototypes);
+    for (const EOITMode mode : {EOITMode::None, EOITMode::WeightedAverage}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        LoopMaterial material({});
+        GraphicScheme scheme;
+        scheme.ManyLightEnable(true);
+        scheme.AddInstance(Light(ELightType::Directional, false));
+        scheme.OITMode(mode);
+        if (AFragmentInstance* transparency = scheme.GetOITInstance()) {
+            scheme.RemoveInstance(transparency);
+        }
+        FragmentConnectData record;
+        const AFragment* root = scheme.ConnectFragments(material.instance, record);
+        ASSERT_NE(root, nullptr);
+        const bool loop = mode == EOITMode::None;
+        EXPECT_EQ(TextOf(root->Name()), loop ? "multiOut4" : "material");
+        EXPECT_EQ(SourceOf(material.Member("lights"), "light0"),
+                  loop ? "GetLightIntensity.irradiance" : "distantLight_0_fiu.out");
+        AutoPtr<FragmentGraph> compiled = new FragmentGraph;
+        compiled->AddGraph(root->Output(0), true);
+        scheme.DisconnectFragments(compiled, record);
+    }
+}
+
+// A group of lights that fails to compile is tried again smaller, and its warnings ask for no dialog.
+TEST_F(SchemeLights, AGroupOfLightsThatFailsToCompileWarnsWithoutADialog) {
+    struct Dialogs : Objects::IMessageHandler {
+        Dialogs() : previous(ObjModel::MessageHandler()) { ObjModel::MessageHandler(this); }
+        ~Dialogs() override { ObjModel::MessageHandler(previous); }
+        void OnMessage(const Message& message) override { shown.push_back(message.mayShowDialog); }
+        IMessageHandler* previous;
+        std::vector<bool> shown;
+    };
+    Material material({"light0"});
+    AddInput(*material.surface, "oddValue", EType::Double);
+    const AutoPtr<AFragmentEffect> effect = new AFragmentEffect(*mDevice);
+    effect->Initialize(material.surface);
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->AddInstance(Light(ELightType::Directional, false));
+    scheme->UpdateCompositeKey(mDevice->NextSceneStamp());
+    ASSERT_TRUE(ObjModel::WarningDialogEnabled());
+    Dialogs dialogs;
+    const LightSetList* sets = effect->CreateLightSets(scheme);
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(sets->Count(), 0);
+    EXPECT_THAT(dialogs.shown, testing::Not(testing::IsEmpty()));
+    EXPECT_THAT(dialogs.shown, testing::Each(false));
+    EXPECT_TRUE(ObjModel::WarningDialogEnabled());
 }
 
 // Lights added in another order give the same key, and every sorted place holds a light of the key that the
@@ -303,7 +463,32 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     scheme.Activate(*mContext, nullptr, false);
     EXPECT_EQ(scheme.ActivationRevision(), revision) << "a steady scheme keeps its names and their order";
     EXPECT_EQ(scheme.UpdateAmbientShader(-1), vec3<float>(0.25f, 0.5f, 0));
-    scheme.RemoveInstance(b);
+    EXPECT_TRUE(scheme.RemoveInstance(b));
+    EXPECT_FALSE(scheme.RemoveInstance(b)) << "no longer listed";
+    // Without room in its lists a scheme takes neither lights nor other instances, and says so.
+    std::vector<AutoPtr<AFragmentInstance>> more;
+    for (int i = 0; i < 64; ++i) {
+        more.push_back(i % 2 ? AutoPtr<AFragmentInstance>(Light(ELightType::Point, false))
+                             : AutoPtr<AFragmentInstance>(new PlainInstance(MakeFragment("fog", {}))));
+    }
+    const int instances = scheme.InstanceCount(), lights = scheme.LightCount();
+    int added = 0, addedLights = 0;
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        for (AFragmentInstance* instance : more) {
+            if (scheme.AddInstance(instance)) {
+                ++added;
+                addedLights += InterfaceCast<LightInstance>(instance) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_LT(added, 64);
+    EXPECT_EQ(std::pair(scheme.InstanceCount(), scheme.LightCount()),
+              std::pair(instances + added, lights + addedLights));
+    for (AFragmentInstance* instance : more) {
+        scheme.RemoveInstance(instance);
+    }
     scheme.Activate(*mContext, nullptr, false);
     EXPECT_EQ(sum->AsFloat3(), vec3<float>(0.25f, 0, 0));
 
@@ -317,6 +502,22 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
 
     EXPECT_TRUE(scheme.RemoveInstance(scheme.AmbientShader()));
     EXPECT_EQ(scheme.AmbientShader(), nullptr);
+    // An instance that feeds the ambient input is the ambient shader then, and the only one.
+    const AutoPtr own = new EnvironmentInstance;
+    const auto fragment = MakeFragment("ownAmbient", {"ambientIn"}, {});
+    AddOutput(*fragment, "out", EType::Float3);
+    own->ShaderFragment(fragment);
+    own->TargetParamName(N("ambientIn"));
+    EXPECT_TRUE(scheme.AddInstance(own));
+    EXPECT_EQ(scheme.AmbientShader(), own.Get());
+    const auto second = AutoPtr(own->Clone());
+    EXPECT_FALSE(scheme.AddInstance(second));
+    // It feeds the material under a name of its own, not that of the shader it replaced.
+    Material material({"ambientIn"});
+    FragmentConnectData record;
+    scheme.ConnectFragments(material.instance, record);
+    EXPECT_EQ(SourceOf(material.surface, "ambientIn"), "ownAmbient_0_fiu.out");
+    scheme.DisconnectFragments(nullptr, record);
 }
 
 TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {
@@ -340,10 +541,13 @@ TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {
     scheme.ActivateLightSet(&set);
     EXPECT_EQ(scheme.ActivatedLightCount(), 2);
     EXPECT_EQ(scheme.GetActivatedLight(1), a.Get());
+    EXPECT_EQ(std::pair(scheme.GetActivatedNativeLight(0), scheme.GetActivatedNativeLight(1)),
+              std::pair(a.Get(), static_cast<LightInstance*>(nullptr)));
     EXPECT_FALSE(scheme.IsInstanceActivated(scheme.GetSortedInstance(1)));
 
     scheme.UpdateActivateCompositeKey(1);
     const std::string key = TextOf(scheme.ActivateCompositeKey());
+    EXPECT_THAT(TextOf(scheme.CompositeKey()), testing::HasSubstr("pointLight")) << "made on the way";
     EXPECT_THAT(key, testing::EndsWith("_pointLight2"));
 
     AFragment* shadower = nullptr;

@@ -136,6 +136,24 @@ TEST_F(TargetInstances, WithOcclusionTargetsTheOutputAlsoWritesDepthAndNormalExc
     EXPECT_TRUE(connected);
 }
 
+// Without the occlusion output in the library the copy of the mode's graph is wired as it is, and kept.
+TEST_F(TargetInstances, WithoutTheOcclusionOutputTheCopyKeepsItsOwnOutput) {
+    ObjModel::Factory().RemoveObject(N("SSAOPixelOutput"));
+    GraphicScheme scheme;
+    scheme.SSAOTargets(true);
+    scheme.OITMode(EOITMode::WeightedAverage);
+    const AutoPtr average = new OITInstance;
+    average->OITMode(EOITMode::WeightedAverage);
+    bool connected = false;
+    const AutoPtr<AFragment> first = Wire(*average, scheme, connected);
+    EXPECT_TRUE(connected);
+    EXPECT_NE(first, average->ShaderFragment());
+    auto* graph = InterfaceCast<FragmentGraph>(first.Get());
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(TextOf(graph->PrimaryOutput()->Parent()->Name()), "output");
+    EXPECT_EQ(Wire(*average, scheme, connected), first.Get()) << "the second wiring reuses the copy";
+}
+
 TEST_F(TargetInstances, AColourOfAnotherTypeIsNotConnectedYetTheOutputIsTheRoot) {
     Material material({});
     material.surface->Outputs().Clear();

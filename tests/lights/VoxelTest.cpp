@@ -83,6 +83,7 @@ TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
               std::tuple(vec3<int>(-64, -67, -60), vec3<int>(128, 3, 128), vec3<int>(64, 61, 68)));
     EXPECT_EQ(std::tuple(slabs.z.min, slabs.z.size, slabs.z.toroidalMin),
               std::tuple(vec3<int>(-64, -67, 64), vec3<int>(128, 128, 4), vec3<int>(64, 61, 64)));
+    EXPECT_FLOAT_EQ(slabs.y.voxelSize, 0.1f);
     EXPECT_FLOAT_EQ(slabs.z.voxelSize, 0.1f);
 
     // A map placed away from the origin starts around its place.
@@ -166,8 +167,10 @@ TEST_F(VoxelConeTracing, TheSettingKeysItsModeAndMakesTheVoxelizingStagesOnce) {
     EXPECT_EQ(setting->MinSpecularCone(), 4.0f);
 
     setting->Mode(EVoxelConeTracingMode::ConeTracing);
+    EXPECT_EQ(setting->Key(), N("ConeTracing"));
     EXPECT_EQ(setting->ApplyShaderStageSet(nullptr), nullptr);
     setting->Mode(EVoxelConeTracingMode::Voxelization);
+    EXPECT_EQ(setting->Key(), N("Voxelization"));
     const AutoPtr given = new ShaderStageSet;
     EXPECT_EQ(setting->ApplyShaderStageSet(given), given.Get());
     ShaderStageSet* own = setting->ApplyShaderStageSet(nullptr);
