@@ -37,10 +37,20 @@ class VoxelizeProbe : public PictureTest {
 protected:
     VoxelizeProbe() : PictureTest(4, 4) {}
 
-    /// Each case drawn into a pixel of its own, after the probe's own `functions`.
-    void Expect(const std::vector<Case>& cases, const std::string& functions = "") {
+    /// Each case drawn into a pixel of its own, after the probe's own `functions`, from the text changed by
+    /// `edits` (each the first place of a text and what replaces it) under `macros`.
+    void Expect(const std::vector<Case>& cases, const std::string& functions = "",
+                const std::vector<std::pair<std::string, std::string>>& edits = {},
+                const std::string& macros = "") {
         std::string text(kVoxelizeTexts.direct3D11);
         text.resize(text.find("technique10 Main"));
+        for (const auto& [from, to] : edits) {
+            const std::size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) {
+                text.replace(at, from.size(), to);
+            }
+        }
         std::string body = "    int row = int(position.x);\n";
         for (std::size_t i = 0; i < cases.size(); ++i) {
             body += "    if (row == " + std::to_string(i) + ") return " + cases[i].expression + ";\n";
@@ -49,7 +59,7 @@ protected:
                                   "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body +
                                   "    return float4(-5.0, -5.0, -5.0, -5.0);\n}\n";
         const AutoPtr<EffectInstance> instance =
-            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text + "\n" + probe, "PS_Probe")));
+            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text + "\n" + probe, "PS_Probe", macros)));
         const int count = static_cast<int>(cases.size());
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, count, 1);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
@@ -178,6 +188,132 @@ TEST_F(VoxelizeProbe, EachLightReachesThePointAsItsKindFallsOff) {
         cases.push_back({name + "()", {l[0], l[1], l[2], attenuation}});
     }
     Expect(cases, functions);
+}
+
+// The diffuse blend methods between the first colour and the second, which brings its alpha: a product, the
+// first's red by the alpha, blends by the alpha and the factor or by the alpha squared, a grey blend by the
+// factor, and the overlay mixed half way and tinted half way; the others keep the first colour.
+TEST_F(VoxelizeProbe, EachBlendMethodMixesTheTwoColours) {
+    const V3 first = {0.2, 0.6, 0.45}, second = {0.5, 0.3, 0.9}, tint = {0.5, 1.0, 0.75};
+    const double alpha = 0.6, factor = 0.25;
+    const auto mix = [](const V3& a, const V3& b, double t) {
+        return V3{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+    };
+    V3 product{}, overlay{}, tinted{};
+    for (int i = 0; i < 3; ++i) {
+        product[i] = first[i] * second[i];
+        overlay[i] = first[i] < 0.5 ? 2 * first[i] * second[i] : 1 - 2 * (1 - first[i]) * (1 - second[i]);
+    }
+    const V3 mixed = mix(first, overlay, 0.5);
+    for (int i = 0; i < 3; ++i) {
+        tinted[i] = mixed[i] + (mixed[i] * tint[i] - mixed[i]) * 0.5;
+    }
+    const double grey = (second[0] + second[1] + second[2]) / 3;
+    const V3 expected[] = {first,
+                           product,
+                           {first[0] * alpha, first[0] * alpha, first[0] * alpha},
+                           mix(first, second, alpha * factor),
+                           mix(first, second, alpha * alpha),
+                           mix({first[0], first[0], first[0]}, {grey, grey, grey}, factor),
+                           product,
+                           first,
+                           tinted,
+                           first};
+    std::vector<Case> cases;
+    for (int method = 0; method < 10; ++method) {
+        const V3& e = expected[method];
+        cases.push_back({"BlendBy(" + std::to_string(method) + ")", {e[0], e[1], e[2], 0}});
+    }
+    const std::string functions =
+        "float4 BlendBy(int method) {\n"
+        "    probeBlendMethod = method;\n"
+        "    return float4(Blend(" +
+        Float3(first) + ", float4(" + Float3(second) + ", " + Number(alpha) + "), " + Number(factor) +
+        "), 0.0);\n}\n";
+    Expect(cases, functions,
+           {{"float4 gTintColor : TintColor", "float4 gTintColorUnbound : TintColor"},
+            {"// ---- The lights", "static int probeBlendMethod = 0;\nstatic float4 gTintColor = float4(" +
+                                       Number(tint[0]) + ", " + Number(tint[1]) + ", " + Number(tint[2]) +
+                                       ", 1.0);\n"},
+            {"switch (gDiffuseBlendMethod)", "switch (probeBlendMethod)"}});
+}
+
+// A pixel adds its lit colour, scaled by the level, with the cut-out times the extra alpha as its alpha,
+// tinted and weighted by its coverage, to the three faces of its voxel that its normal faces, each by the
+// size of that component of the normal; the voxel is where the point falls in the volume, wrapped.
+TEST_F(VoxelizeProbe, APixelAddsItsColourToTheFacesThatItsNormalFaces) {
+    const V3 colour = {0.3, 0.6, 0.9}, lit = {0.5, 0.25, 1.0}, tint = {0.5, 1.0, 0.75};
+    const double level = 2.0, cutout = 0.5, extraAlpha = 0.8, tintAlpha = 0.9, coverage = 0.75;
+    const V3 normal = {0.48, -0.6, 0.64}; // of unit length
+    std::array<double, 4> added{};
+    for (int i = 0; i < 3; ++i) {
+        added[static_cast<std::size_t>(i)] = level * colour[i] * lit[i] * tint[i] * coverage;
+    }
+    added[3] = cutout * extraAlpha * tintAlpha * coverage;
+    std::vector<Case> cases;
+    for (const double sign : {1.0, -1.0}) {
+        for (int face = 0; face < 6; ++face) {
+            // +x, -x, +y, -y, +z, -z
+            const double toward = sign * normal[static_cast<std::size_t>(face / 2)] * (face % 2 ? -1 : 1);
+            const double weight = std::max(toward, 0.0);
+            cases.push_back({"VoxelFace(" + Number(sign) + ", " + std::to_string(face) + ")",
+                             {added[0] * weight, added[1] * weight, added[2] * weight, added[3] * weight}});
+        }
+    }
+    // The volume spans 128 voxels of 0.25: (1.3, -2.9, 40.1) lies in voxel (5, 116, 32).
+    cases.push_back({"VoxelOf()", {5, 116, 32, 3}});
+    const std::string functions =
+        "void RunPixel(float sign) {\n"
+        "    for (int i = 0; i < 6; ++i) probeFaces[i] = float4(0.0, 0.0, 0.0, 0.0);\n"
+        "    probeCalls = 0;\n"
+        "    VoxelVertex vertex = (VoxelVertex)0;\n"
+        "    vertex.varyings.worldPosition = float3(1.3, -2.9, 40.1);\n"
+        "    vertex.varyings.normal = sign * " +
+        Float3({normal[0] * 3, normal[1] * 3, normal[2] * 3}) +
+        ";\n"
+        "    vertex.coverage = " +
+        Number(coverage) +
+        ";\n"
+        "    PS_Voxelize(vertex);\n"
+        "}\n"
+        "float4 VoxelFace(float sign, int face) {\n"
+        "    RunPixel(sign);\n"
+        "    return probeFaces[face];\n"
+        "}\n"
+        "float4 VoxelOf() {\n"
+        "    RunPixel(1.0);\n"
+        "    return float4(float3(probeVoxel), float(probeCalls));\n"
+        "}\n";
+    // Values the probe fixes in place of the unbound constants.
+    const auto fixed = [](const std::string& type, const std::string& name) {
+        return std::pair<std::string, std::string>{type + " " + name + " :", type + " " + name + "Unbound :"};
+    };
+    const std::string statics =
+        "static float3 gDiffuseColor = " + Float3(colour) +
+        ";\nstatic float gDiffuseLevel = " + Number(level) +
+        ";\nstatic float gCutoutOpacity = " + Number(cutout) +
+        ";\nstatic float4 gExtraColorAndAlpha = float4(1.0, 1.0, 1.0, " + Number(extraAlpha) +
+        ");\nstatic float4 gTintColor = float4(" + Number(tint[0]) + ", " + Number(tint[1]) + ", " +
+        Number(tint[2]) + ", " + Number(tintAlpha) +
+        ");\nstatic float gVoxelSize = 0.25;\n"
+        "static float4 probeFaces[6];\nstatic int3 probeVoxel;\nstatic int probeCalls;\n";
+    Expect(cases, functions,
+           {fixed("float3", "gDiffuseColor"),
+            fixed("float", "gDiffuseLevel"),
+            fixed("float", "gCutoutOpacity"),
+            fixed("float4", "gExtraColorAndAlpha"),
+            fixed("float4", "gTintColor"),
+            fixed("float", "gVoxelSize"),
+            {"// ---- The lights", statics + "// ---- The lights"},
+            // The lights and the volume are the probe's: a fixed light sum, and faces that it keeps.
+            {"float3 SummedDiffuse(Varyings v, float3 N) {",
+             "float3 SummedDiffuse(Varyings v, float3 N) {\n    return " + Float3(lit) +
+                 ";\n}\nfloat3 SummedDiffuseOfTheScene(Varyings v, float3 N) {"},
+            {"void AddToVoxel(int3 voxel, int face, float4 color) {",
+             "void AddToVoxel(int3 voxel, int face, float4 color) {\n"
+             "    probeFaces[face] += color;\n    probeVoxel = voxel;\n    ++probeCalls;\n}\n"
+             "void AddToTheVolume(int3 voxel, int face, float4 color) {"}},
+           "-DTINT_COLOR -DCUTOUT_OPACITY");
 }
 
 } // namespace
