@@ -1,9 +1,11 @@
+#include "fragments/Builders.h"
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/geometry/SimpleMesh.h"
+#include "vyr/lights/IBLInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightSet.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
@@ -264,11 +266,27 @@ TEST_F(BasicMaterial, EachSettingCompilesTheVariantWithItsMacros) {
             mMaterial->EnvironmentTexture(Texture(width, height, type));
         };
     };
+    // The scheme's image-based light, whose radiance map has the layout.
+    const auto imageBased = [&](EEnvMapType layout) {
+        return [=, this] {
+            mMaterial->UseIBLFlag(true), mMaterial->ReflectionBlend(0.5f);
+            const AutoPtr<TextureInstance> map = Texture(32, 16);
+            InterfaceCast<ASimpleTexture>(map->TheTexture())->EnvMapType(layout);
+            const AutoPtr<ShadeFragment> specular = MakeFragment("specular", {}, {});
+            AddInput(*specular, "radiance_tex", EType::Texture2)->AsTexture(map);
+            const AutoPtr ibl = new IBLInstance;
+            ibl->SpecularShader(specular);
+            mScheme->AddInstance(ibl);
+        };
+    };
     const struct {
         std::function<void()> arrange;
         std::string macros;
     } cases[] = {
         {[] {}, lit},
+        {imageBased(EEnvMapType::LatitudeLongitude),
+         "SPECULAR, REFLECTION, LIGHT_DIRECTIONAL_SINGLE, USE_IBL, LATLONG_ENVMAP"},
+        {imageBased(EEnvMapType::Cube), "SPECULAR, REFLECTION, LIGHT_DIRECTIONAL_SINGLE, USE_IBL"},
         {[&] {
              mMaterial->SpecularColor({0, 0, 0}), reflecting(64, 32, ETextureType::Texture2D)();
          },
