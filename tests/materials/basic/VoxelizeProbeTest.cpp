@@ -316,5 +316,56 @@ TEST_F(VoxelizeProbe, APixelAddsItsColourToTheFacesThatItsNormalFaces) {
            "-DTINT_COLOR -DCUTOUT_OPACITY");
 }
 
+// The vertex stage places the point and its normal in the world, through the instance's rows first where
+// there are some, and hands on the texture coordinate and the vertex colour, read as BGRA when it came as a
+// 32-bit word.
+TEST_F(VoxelizeProbe, TheVertexStagePlacesThePointAndHandsOnItsColour) {
+    const std::string functions =
+        "Varyings RunVertex(bool asWord) {\n"
+        "    gVertexColorIsDword = asWord;\n"
+        "    VertexInput input = (VertexInput)0;\n"
+        "    input.position = float3(0.5, -0.25, 1.0);\n"
+        "    input.normal = float3(1.2, 0.0, 1.6);\n"
+        "    input.uv = float2(0.375, 0.625);\n"
+        "    input.color = float4(0.2, 0.4, 0.6, 0.8);\n"
+        "#ifdef INSTANCED\n"
+        "    input.instanceRow0 = float4(1.0, 0.0, 0.0, 0.0);\n"
+        "    input.instanceRow1 = float4(0.0, 0.0, 1.0, 0.0);\n"
+        "    input.instanceRow2 = float4(0.0, -1.0, 0.0, 0.0);\n"
+        "    input.instanceRow3 = float4(10.0, 0.0, 0.0, 1.0);\n"
+        "#endif\n"
+        "    return VS_UberSorbel(input);\n"
+        "}\n";
+    // The world scales by 2 and moves by (1, 2, 3); its normals turn a quarter about z.
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"float4x4 gWorld : World;", "float4x4 gWorldUnbound : World;"},
+        {"float4x4 gWorldInverseTranspose :", "float4x4 gWorldInverseTransposeUnbound :"},
+        {"bool gVertexColorIsDword :", "bool gVertexColorIsDwordUnbound :"},
+        {"// ---- The stages",
+         "static float4x4 gWorld = float4x4(2.0, 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, 1.0, "
+         "2.0, "
+         "3.0, 1.0);\n"
+         "static float4x4 gWorldInverseTranspose = float4x4(0.0, 1.0, 0.0, 0.0, -1.0, 0.0, 0.0, 0.0, 0.0, "
+         "0.0, "
+         "1.0, 0.0, 0.0, 0.0, 0.0, 1.0);\n"
+         "static bool gVertexColorIsDword = false;\n"}};
+    const std::string macros = "-DDIFFUSE_COLOR_VERTEX -DDIFFUSE_COLOR_MAP";
+    Expect({{"RunVertex(false).color", {0.2, 0.4, 0.6, 0.8}},
+            {"RunVertex(true).color", {0.6, 0.4, 0.2, 0.8}},
+            {"float4(RunVertex(false).worldPosition, 1.0)", {2, 1.5, 5, 1}},
+            {"float4(RunVertex(false).normal, 0.0)", {0, 0.6, 0.8, 0}},
+            {"float4(RunVertex(false).uv, 0.0, 0.0)", {0.375, 0.625, 0, 0}},
+            {"RunVertex(false).shadowPosition", {0, 0, 0, 1}}},
+           functions, edits, macros);
+    // An instance turned a quarter about x and moved by 10 along x.
+    Expect({{"float4(RunVertex(false).worldPosition, 1.0)", {22, 0, 2.5, 1}},
+            {"float4(RunVertex(false).normal, 0.0)", {0.8, 0.6, 0, 0}}},
+           functions, edits, macros + " -DINSTANCED");
+    // Without a colour or a map the point is white and has no texture coordinate.
+    Expect({{"VS_UberSorbel((VertexInput)0).color", {1, 1, 1, 1}},
+            {"float4(VS_UberSorbel((VertexInput)0).uv, 0.0, 0.0)", {0, 0, 0, 0}}},
+           "", edits);
+}
+
 } // namespace
 } // namespace Vyr::Test
