@@ -367,5 +367,66 @@ TEST_F(VoxelizeProbe, TheVertexStagePlacesThePointAndHandsOnItsColour) {
            "", edits);
 }
 
+// The geometry stage draws a triangle along the axis that shows it largest, each corner through that axis's
+// matrix, with the share of a voxel's footprint that it covers; a sliver below a twentieth of one is dropped.
+// The stage writes into a stream of the probe's own, which keeps what it is given.
+TEST_F(VoxelizeProbe, TheGeometryStageDrawsATriangleAlongItsLargestAxis) {
+    const std::string functions =
+        "float4 RunTriangle(float3 a, float3 b, float3 c) {\n"
+        "    Varyings corners[3];\n"
+        "    corners[0] = (Varyings)0;\n"
+        "    corners[1] = (Varyings)0;\n"
+        "    corners[2] = (Varyings)0;\n"
+        "    corners[0].worldPosition = a;\n"
+        "    corners[1].worldPosition = b;\n"
+        "    corners[2].worldPosition = c;\n"
+        "    VoxelStream stream = (VoxelStream)0;\n"
+        "    GS_UberSorbelVoxelize(corners, stream);\n"
+        "    return float4(stream.positions[0].x, stream.positions[2].y + stream.positions[2].z, "
+        "stream.coverage,\n"
+        "                  float(stream.appended) + 10.0 * float(stream.strips));\n"
+        "}\n";
+    // Axis k moves by 100 (k + 1) along x; a voxel's footprint is 0.5 squared over 2 samples, 0.125.
+    const std::string matrices = "float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, ";
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"float4x4 gVoxelizationWVP[3] :", "float4x4 gVoxelizationWVPUnbound[3] :"},
+        {"float gVoxelSize :", "float gVoxelSizeUnbound :"},
+        {"int gVoxelMultiSample :", "int gVoxelMultiSampleUnbound :"},
+        {"[maxvertexcount(3)]",
+         "static float4x4 gVoxelizationWVP[3] = {" + matrices + "100.0, 0.0, 0.0, 1.0), " + matrices +
+             "200.0, 0.0, 0.0, 1.0), " + matrices +
+             "300.0, 0.0, 0.0, 1.0)};\n"
+             "static float gVoxelSize = 0.5;\n"
+             "static int gVoxelMultiSample = 2;\n"
+             "struct VoxelStream {\n"
+             "    uint appended, strips;\n"
+             "    float4 positions[3];\n"
+             "    float coverage;\n"
+             "};\n"
+             "void Append(inout VoxelStream stream, VoxelVertex v) {\n"
+             "    if (stream.appended < 3) stream.positions[stream.appended] = v.position;\n"
+             "    stream.coverage = v.coverage;\n"
+             "    stream.appended += 1;\n"
+             "}\n"
+             "void RestartStrip(inout VoxelStream stream) { stream.strips += 1; }\n"
+             "[maxvertexcount(3)]"},
+        {"inout TriangleStream<VoxelVertex> output", "inout VoxelStream output"},
+        {"output.Append(vertex);", "Append(output, vertex);"},
+        {"output.RestartStrip();", "RestartStrip(output);"}};
+    Expect(
+        {// Facing z, half a unit: all of a voxel.
+         {"RunTriangle(float3(0.0, 0.0, 0.0), float3(1.0, 0.0, 0.0), float3(0.0, 1.0, 0.0))",
+          {300, 1, 1, 13}},
+         // Facing x, 0.03: 0.24 of one.
+         {"RunTriangle(float3(0.0, 0.0, 0.0), float3(0.0, 0.2, 0.0), float3(0.0, 0.0, 0.3))",
+          {100, 0.3, 0.24, 13}},
+         // Facing y, 0.025: 0.2 of one.
+         {"RunTriangle(float3(0.0, 0.0, 0.0), float3(0.5, 0.0, 0.0), float3(0.0, 0.0, -0.1))",
+          {200, -0.1, 0.2, 13}},
+         // 0.005, a sliver.
+         {"RunTriangle(float3(0.0, 0.0, 0.0), float3(0.1, 0.0, 0.0), float3(0.0, 0.1, 0.0))", {0, 0, 0, 0}}},
+        functions, edits);
+}
+
 } // namespace
 } // namespace Vyr::Test
