@@ -423,6 +423,9 @@ TEST_F(VoxelizeProbe, TheGeometryStageDrawsATriangleAlongItsLargestAxis) {
          // Facing y, 0.025: 0.2 of one.
          {"RunTriangle(float3(0.0, 0.0, 0.0), float3(0.5, 0.0, 0.0), float3(0.0, 0.0, -0.1))",
           {200, -0.1, 0.2, 13}},
+         // Larger along x than along y, and largest along z.
+         {"RunTriangle(float3(0.0, 0.0, 0.0), float3(0.0, 1.0, 0.0), float3(3.0, 0.0, -1.0))",
+          {300, -1, 1, 13}},
          // 0.005, a sliver.
          {"RunTriangle(float3(0.0, 0.0, 0.0), float3(0.1, 0.0, 0.0), float3(0.0, 0.1, 0.0))", {0, 0, 0, 0}}},
         functions, edits);
