@@ -431,5 +431,43 @@ TEST_F(VoxelizeProbe, TheGeometryStageDrawsATriangleAlongItsLargestAxis) {
         functions, edits);
 }
 
+// A face of a voxel is a pair of words in the volume, after the faces before it in its row and a border on
+// each side; a colour adds to it in fixed point, scaled down by the multiplier and split over the samples,
+// as red and green in the first word and blue and alpha in the second, each at most the range.
+TEST_F(VoxelizeProbe, AColourAddsToItsFaceOfTheVolumeInFixedPoint) {
+    const std::string functions =
+        "float4 VoxelAdd(int k) {\n"
+        "    probeAdds = 0;\n"
+        "    AddToVoxel(int3(5, 7, 9), 3, float4(0.1, 0.2, 0.6, 0.25));\n"
+        "    uint value = probeValues[k];\n"
+        "    return float4(float(probeAddresses[k]), float(value >> 16),\n"
+        "                  float(value & 65535u), float(probeAdds));\n"
+        "}\n";
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"int gVoxelMultiSample :", "int gVoxelMultiSampleUnbound :"},
+        {"float gVoxelColorMultiplier :", "float gVoxelColorMultiplierUnbound :"},
+        {"RWByteAddressBuffer gVoxels : VCTVoxelsBuffer : register(u1);",
+         "static int gVoxelMultiSample = 2;\n"
+         "static float gVoxelColorMultiplier = 0.5;\n"
+         "static uint probeAddresses[2];\n"
+         "static uint probeValues[2];\n"
+         "static int probeAdds = 0;\n"
+         "void ProbeAdd(uint address, uint value, out uint original) {\n"
+         "    if (probeAdds < 2) {\n"
+         "        probeAddresses[probeAdds] = address;\n"
+         "        probeValues[probeAdds] = value;\n"
+         "    }\n"
+         "    probeAdds += 1;\n"
+         "    original = 0u;\n"
+         "}\n"},
+        {"gVoxels.InterlockedAdd(address * 8u, ", "ProbeAdd(address * 8u, "},
+        {"gVoxels.InterlockedAdd(address * 8u + 4u, ", "ProbeAdd(address * 8u + 4u, "}};
+    // Rows of 6 faces of 128 voxels and two borders, 780 words; the voxel (5, 7, 9) of face 3 is at
+    // (5 + 1 + 3 * 130, 8, 10) of the volume. 2048 steps a sample: (0.2, 0.4, 1.2, 0.25) of them.
+    const double address = 8.0 * (10 * 780 * 130 + 8 * 780 + 396);
+    Expect({{"VoxelAdd(0)", {address, 410, 819, 2}}, {"VoxelAdd(1)", {address + 4, 2048, 512, 2}}}, functions,
+           edits);
+}
+
 } // namespace
 } // namespace Vyr::Test
