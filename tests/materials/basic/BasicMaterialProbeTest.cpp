@@ -164,6 +164,47 @@ TEST_F(BasicMaterialProbe, TheConeTracingGeometryPassPacksASpecularCoefficientBe
     }
 }
 
+// An instance places the vertex by its four rows and turns its normal by its three normal rows; a simple
+// instance scales and then offsets it. The point keeps the weight 1.
+TEST_F(BasicMaterialProbe, AnInstancePlacesTheVertexByItsRows) {
+    const std::string read =
+        "    VertexInput input = (VertexInput)0;\n"
+        "    input.inPosition = float3(0.5, -0.25, 1.0);\n"
+        "    input.inNormal = float3(1.2, 0.0, 1.6);\n"
+        "#ifndef SIMPLE_INSTANCED_DRAW\n"
+        "    input.inInstanceRow0 = float4(1.0, 0.0, 0.0, 0.0);\n"
+        "    input.inInstanceRow1 = float4(0.0, 0.0, 1.0, 0.0);\n"
+        "    input.inInstanceRow2 = float4(0.0, -1.0, 0.0, 0.0);\n"
+        "    input.inInstanceRow3 = float4(10.0, 0.0, 0.0, 1.0);\n"
+        "    input.inNormalRow0 = float3(1.0, 0.0, 0.0);\n"
+        "    input.inNormalRow1 = float3(0.0, 0.0, 1.0);\n"
+        "    input.inNormalRow2 = float3(0.0, -1.0, 0.0);\n"
+        "#else\n"
+        "    input.inInstanceScale = float4(2.0, 3.0, 4.0, 0.0);\n"
+        "    input.inInstanceOffset = float4(1.0, 1.0, 1.0, 0.0);\n"
+        "#endif\n"
+        "    SurfacePoint p = ReadVertex(input);\n";
+    const std::string macros = "-DINSTANCED -DLIGHT_DIRECTIONAL_SINGLE";
+    const struct {
+        std::string what, macros, value;
+        std::array<float, 4> expected;
+    } rows[] = {
+        // Turned a quarter about x and moved by 10 along x.
+        {"the position", macros, "p.position", {10.5f, -1.0f, -0.25f, 1.0f}},
+        {"the normal", macros, "float4(p.normal, 0.0)", {0.6f, -0.8f, 0.0f, 0.0f}},
+        {"a simple instance's position",
+         macros + " -DSIMPLE_INSTANCED_DRAW",
+         "p.position",
+         {2.0f, 0.25f, 5.0f, 1.0f}},
+    };
+    for (const auto& row : rows) {
+        const vec4<float> got = Probe(row.macros, read + "    return " + row.value + ";");
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(got[c], row.expected[static_cast<std::size_t>(c)], 1e-6f) << row.what << ", " << c;
+        }
+    }
+}
+
 // The point-sprite geometry stage turns a point into one strip of four corners from the top left, the
 // point's size in pixels apart and scaled by its w. The stage writes into a stream of the probe's own, which
 // keeps the corners that it is given.
