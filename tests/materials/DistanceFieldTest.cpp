@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -55,6 +56,62 @@ TEST(DistanceFieldShape, WindingFollowsTheTurnOfTheLoop) {
     shape.AddContour();
     shape.ComputeWindings();
     EXPECT_THAT(shape.windings, ElementsAre(-1, 1, 0));
+}
+
+// A host's curved edge: a curve of its parameter, over a part of it.
+class CurveSegment final : public EdgeSegment {
+public:
+    using Curve = std::function<vec2<double>(double)>;
+
+    CurveSegment(Curve curve, double from = 0, double to = 1)
+        : mCurve(std::move(curve)), mFrom(from), mTo(to) {}
+
+    std::unique_ptr<EdgeSegment> Clone() const override { return std::make_unique<CurveSegment>(*this); }
+    vec2<float> PointAt(double t) const override { return vec2<float>(mCurve(mFrom + (mTo - mFrom) * t)); }
+    vec2<float> DirectionAt(double t) const override {
+        constexpr double kStep = 1e-4;
+        const double at = mFrom + (mTo - mFrom) * t;
+        return vec2<float>((mCurve(at + kStep) - mCurve(at - kStep)) * ((mTo - mFrom) / (2 * kStep)));
+    }
+    SignedDistance SignedDistanceFrom(vec2<float>, double& t) const override {
+        t = 0;
+        return {};
+    }
+    void Bounds(double&, double&, double&, double&) const override {}
+    void MoveStartPoint(vec2<float>) override {}
+    void MoveEndPoint(vec2<float>) override {}
+    void SplitInThirds(std::unique_ptr<EdgeSegment>& first, std::unique_ptr<EdgeSegment>& second,
+                       std::unique_ptr<EdgeSegment>& third) const override {
+        const double step = (mTo - mFrom) / 3;
+        first = std::make_unique<CurveSegment>(mCurve, mFrom, mFrom + step);
+        second = std::make_unique<CurveSegment>(mCurve, mFrom + step, mFrom + 2 * step);
+        third = std::make_unique<CurveSegment>(mCurve, mFrom + 2 * step, mTo);
+        first->color = second->color = third->color = color;
+    }
+
+private:
+    Curve mCurve;
+    double mFrom, mTo;
+};
+
+/// The unit circle by its angle in radians.
+vec2<double> OnCircle(double angle) {
+    return {std::cos(angle), std::sin(angle)};
+}
+
+// A closed curve of one or two edges turns as a polygon of the same turn does.
+TEST(DistanceFieldShape, CurvesOfOneOrTwoEdgesWindAsTheyTurn) {
+    constexpr double kTurn = 2 * std::numbers::pi;
+    Shape shape;
+    AddOutline(shape, RegularPolygon(8, 1));
+    for (const double sense : {1.0, -1.0}) {
+        shape.AddContour().AddEdge(EdgeHolder(new CurveSegment(OnCircle, 0, sense * kTurn)));
+        Contour& halves = shape.AddContour();
+        halves.AddEdge(EdgeHolder(new CurveSegment(OnCircle, 0, sense * kTurn / 2)));
+        halves.AddEdge(EdgeHolder(new CurveSegment(OnCircle, sense * kTurn / 2, sense * kTurn)));
+    }
+    shape.ComputeWindings();
+    EXPECT_THAT(shape.windings, ElementsAre(-1, -1, -1, 1, 1));
 }
 
 TEST(DistanceFieldShape, CopiesOwnTheirEdges) {
@@ -173,6 +230,36 @@ TEST(DistanceFieldShape, PointEdgeIsSplitInThirds) {
     for (const EdgeHolder& edge : shape.contours[0].edges) {
         EXPECT_EQ(edge->PointAt(0), vec2<float>(2, 3));
         EXPECT_EQ(edge->PointAt(1), vec2<float>(2, 3));
+    }
+}
+
+// Two edges with a single corner cannot carry three colours: each gives way to its thirds, two of each
+// colour in turn from the corner on. Here the upper half of the circle runs smoothly into a curve that
+// meets it again at a corner.
+TEST(DistanceFieldShape, ATeardropOfTwoEdgesIsSplitInThirds) {
+    const auto back = [](double t) {
+        // From (-1, 0) downwards, then up to (1, 0).
+        const vec2<double> p0(-1, 0), control(-1, -2), p1(1, 0);
+        return p0 * ((1 - t) * (1 - t)) + control * (2 * t * (1 - t)) + p1 * (t * t);
+    };
+    for (const bool upperFirst : {true, false}) {
+        Shape shape;
+        Contour& contour = shape.AddContour();
+        EdgeHolder upper(new CurveSegment(OnCircle, 0, std::numbers::pi)), lower(new CurveSegment(back));
+        contour.AddEdge(upperFirst ? std::move(upper) : std::move(lower));
+        contour.AddEdge(upperFirst ? std::move(lower) : std::move(upper));
+        ColorEdges(shape, 3.0);
+        SCOPED_TRACE(upperFirst ? "the upper half first" : "the upper half second");
+        ASSERT_THAT(Colors(shape.contours[0]), ElementsAre(C, C, W, W, M, M));
+        // The thirds follow the loop from the corner at (1, 0): the upper half's, then the other curve's.
+        const Contour& split = shape.contours[0];
+        const auto at = [&](std::size_t edge, double t, vec2<float> point) {
+            EXPECT_LT(Length(split.edges[edge]->PointAt(t) - point), 1e-6f) << edge << " at " << t;
+        };
+        at(0, 0, {1, 0});
+        at(2, 1, {-1, 0});
+        at(3, 0, {-1, 0});
+        at(5, 1, {1, 0});
     }
 }
 

@@ -259,6 +259,24 @@ TEST_F(MarvaneEffect, InstancesCarryTheDiffuseColourAndTheGlazingsCulling) {
     }
 }
 
+// A clone answers as the instance it copies: its diffuse colour and its choice about cut-outs.
+TEST_F(MarvaneEffect, AClonedInstanceKeepsItsDiffuseColourAndItsCutOutChoice) {
+    const vec3<float> colour(0.2f, 0.4f, 0.6f);
+    MarvaneMaterial material;
+    material.OpaqueDiffuseColor(ColorSource(colour));
+    material.SurfaceCutout(FloatSource(0.5f));
+    const vec4<float> opaque(1, 1, 1, 1);
+    for (const bool cutoutIsTransparent : {false, true}) {
+        const auto instance = InstanceOf(material, *mDevice);
+        instance->CutoutIsTransparent(cutoutIsTransparent);
+        const AutoPtr<MarvaneMaterialEffectInstance> clone = instance->Clone();
+        EXPECT_EQ(clone->DiffuseSource().Literal(), colour);
+        EXPECT_EQ(clone->CutoutIsTransparent(), cutoutIsTransparent);
+        EXPECT_EQ(clone->IsTransparent(*mContext, &opaque), cutoutIsTransparent);
+        EXPECT_FALSE(clone->IsInvisible()) << "only a transparent material can be invisible";
+    }
+}
+
 TEST_F(MarvaneEffect, AClonedEffectHasTheSameGraphs) {
     MarvaneMaterial material;
     const auto instance = InstanceOf(material, *mDevice);

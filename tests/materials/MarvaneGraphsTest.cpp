@@ -400,6 +400,21 @@ AFragment* FeedOf(AFragment* fragment, const char* input) {
     return in && in->Connection() ? in->Connection()->Parent() : nullptr;
 }
 
+/// Whether `source` feeds the input, directly or through the fragments that feed it, up to a few steps.
+bool Reaches(AFragment* fragment, const char* input, const AFragment* source, int steps = 4) {
+    AFragment* feed = FeedOf(fragment, input);
+    if (!feed || feed == source) {
+        return feed != nullptr;
+    }
+    for (int i = 0; steps > 1 && i < feed->InputCount(); ++i) {
+        const std::string name = ToUtf8(feed->Input(i)->Name()->View());
+        if (Reaches(feed, name.c_str(), source, steps - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The environment terms come each from the channel that the host set, a fragment of the host's feeding its
 // own term and no other.
 TEST_F(MarvaneGraphShapes, TheEnvironmentTakesEachTermFromItsOwnChannel) {
@@ -424,6 +439,20 @@ TEST_F(MarvaneGraphShapes, TheEnvironmentTakesEachTermFromItsOwnChannel) {
     ASSERT_TRUE(g.built);
     AFragment* environment = MemberNamed(*g.Main(), N("Environment_Glazing"));
     EXPECT_EQ(FeedOf(FeedOf(environment, "albedo"), "value"), albedo.Get());
+
+    const AutoPtr<AFragment> reflectance = ObjModel::Factory().CreateAs<AFragment>(N("PassFloat"));
+    ASSERT_TRUE(reflectance);
+    MarvaneMaterial layered;
+    layered.MaterialType(MarvaneMaterial::Layered);
+    layered.LayeredTopDiffuseColor(ColorSource(other.Get(), Intern(L"TopDiffuse")));
+    layered.LayeredTopReflectance(FloatSource(reflectance.Get(), Intern(L"TopReflectance")));
+    const MarvaneGraphs l(layered);
+    ASSERT_TRUE(l.built);
+    AFragment* top = MemberNamed(*l.Main(), N("Environment_Layered"));
+    EXPECT_TRUE(Reaches(top, "value", other.Get()));
+    EXPECT_FALSE(Reaches(top, "layeredFL1", other.Get()));
+    EXPECT_TRUE(Reaches(top, "layeredFL1", reflectance.Get()));
+    EXPECT_FALSE(Reaches(top, "value", reflectance.Get()));
 }
 
 TEST_F(MarvaneGraphShapes, AnUnknownTypeMakesNoGraph) {

@@ -169,5 +169,86 @@ TEST_F(MultiDrawBasicLighting, EachKindOfLightAddsItsBlinnPhongTerms) {
     }
 }
 
+// The vertex stage lights the point in the world with its own record of the table, clamps the sum of the
+// diffuse and specular terms, and hands on the clip position, the texture coordinate and the indices.
+TEST_F(MultiDrawBasicLighting, TheVertexStageLightsThePointWithItsOwnRecord) {
+    const std::string text(kMultiDrawBasicMaterialTexts.direct3D11);
+    const auto cut = [&](const std::string& first, const std::string& end) {
+        const std::size_t begin = text.find(first), stop = text.find(end, begin);
+        EXPECT_NE(begin, std::string::npos) << first;
+        EXPECT_NE(stop, std::string::npos) << end;
+        return begin == std::string::npos || stop == std::string::npos ? ""
+                                                                       : text.substr(begin, stop - begin);
+    };
+    const std::string probe =
+        cut("struct MultiDrawBasicMaterial {", "// Directional lights first") +
+        "static MultiDrawBasicMaterial gMaterials[2];\n"
+        "static float4x4 gWorld = float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, "
+        "0.0, "
+        "1.0, 1.0);\n"
+        "static float4x4 gWorldIT = float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, "
+        "0.0, "
+        "0.0, 0.0, 1.0);\n"
+        "static float4x4 gWorldViewProj = float4x4(0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 0.0, 0.0, 0.5, "
+        "0.0, "
+        "0.0, 0.0, 0.0, 1.0);\n"
+        "static float4x4 gViewInverse = float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, "
+        "0.0, 0.0, -3.0, 1.0);\n" +
+        cut("struct VertexInput {", "// The diffuse and specular sums of the lights.") + LightingFunctions() +
+        cut("PixelInput VS_MultiDrawBasicMaterial", "// Textures are chosen") +
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    gMaterials[0] = (MultiDrawBasicMaterial)0;\n"
+        "    gMaterials[1].TintColor = float4(1.0, 1.0, 1.0, 1.0);\n"
+        "    gMaterials[1].DiffuseColor = float3(0.5, 0.25, 0.75);\n"
+        "    gMaterials[1].Pad = 0.0;\n"
+        "    gMaterials[1].SpecularColor = float3(0.2, 0.4, 0.6);\n"
+        "    gMaterials[1].Glossiness = 8.0;\n"
+        "    gLightList[0] = (LightRecord)0;\n"
+        "    gLightList[0].color = float4(0.8, 0.7, 0.6, 1.0);\n"
+        "    gLightList[0].specularColor = float4(1.0, 0.9, 0.8, 1.0);\n"
+        "    gLightList[0].direction = float4(0.0, 0.6, -0.8, 0.0);\n"
+        "    gNumDirectionalLights = 1;\n"
+        "    gNumPointLights = 0;\n"
+        "    gNumSpotLights = 0;\n"
+        "    VertexInput input;\n"
+        "    input.position = float3(0.2, -0.1, 0.5);\n"
+        "    input.normal = float3(0.0, 0.0, -2.0);\n"
+        "    input.uv = float2(0.375, 0.625);\n"
+        "    input.materialIndex = 1;\n"
+        "    input.textureIndex = 3;\n"
+        "    input.renderState = 5;\n"
+        "    PixelInput output = VS_MultiDrawBasicMaterial(input);\n"
+        "    int row = int(position.x);\n"
+        "    if (row == 0) return float4(output.color, 0.0);\n"
+        "    if (row == 1) return output.position;\n"
+        "    return float4(output.uv, float(output.materialIndex) + 10.0 * float(output.textureIndex),\n"
+        "                  float(output.renderState));\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 3, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image image = ReadBack(target);
+
+    // The point moves by 1 along z in the world; the eye is at z = -3.
+    const D3 P = {0.2, -0.1, 1.5}, N = {0, 0, -1}, L = {0, 0.6, -0.8};
+    const D3 E = Unit({-P[0], -P[1], -3 - P[2]});
+    const double nl = Dot3(N, L), nh = Dot3(N, Unit({E[0] + L[0], E[1] + L[1], E[2] + L[2]}));
+    const double specular = nl < 0 || nh < 0 ? 0 : std::pow(nh, 8);
+    const D3 light = {0.8, 0.7, 0.6}, lightSpecular = {1.0, 0.9, 0.8}, diffuse = {0.5, 0.25, 0.75},
+             specularColor = {0.2, 0.4, 0.6};
+    for (int c = 0; c < 3; ++c) {
+        const std::size_t i = static_cast<std::size_t>(c);
+        const double colour =
+            std::clamp(light[i] * nl * diffuse[i] + lightSpecular[i] * specular * specularColor[i], 0.0, 1.0);
+        EXPECT_NEAR(image.At(0, 0)[c], colour, 1e-5) << c;
+    }
+    const std::array<float, 4> clip = {0.1f, -0.05f, 0.25f, 1.0f}, passed = {0.375f, 0.625f, 31.0f, 5.0f};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_NEAR(image.At(1, 0)[c], clip[static_cast<std::size_t>(c)], 1e-6) << c;
+        EXPECT_NEAR(image.At(2, 0)[c], passed[static_cast<std::size_t>(c)], 1e-6) << c;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -157,7 +157,6 @@ private:
     bool mCutoutMakesTransparent = true;
     /// The bits of the instance's own values in the last key computed while they were dirty.
     mutable std::atomic<std::int64_t> mBaseKey = 0;
-    mutable std::atomic<bool> mCachedHasCutoutMap = false;
 };
 
 } // namespace Vyr::Devices

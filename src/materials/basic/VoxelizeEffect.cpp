@@ -188,8 +188,7 @@ VoxelizeEffectInstance::VoxelizeEffectInstance(const VoxelizeEffectInstance& oth
       mCutoutNeeded(other.mCutoutNeeded.load()),
       mTintNeeded(other.mTintNeeded.load()),
       mCutoutMakesTransparent(other.mCutoutMakesTransparent),
-      mBaseKey(other.mBaseKey.load()),
-      mCachedHasCutoutMap(other.mCachedHasCutoutMap.load()) {}
+      mBaseKey(other.mBaseKey.load()) {}
 
 VoxelizeEffectInstance& VoxelizeEffectInstance::operator=(const VoxelizeEffectInstance& other) {
     if (this != &other) {
@@ -199,7 +198,6 @@ VoxelizeEffectInstance& VoxelizeEffectInstance::operator=(const VoxelizeEffectIn
         mTintNeeded = other.mTintNeeded.load();
         mCutoutMakesTransparent = other.mCutoutMakesTransparent;
         mBaseKey = other.mBaseKey.load();
-        mCachedHasCutoutMap = other.mCachedHasCutoutMap.load();
     }
     return *this;
 }
@@ -259,12 +257,9 @@ bool VoxelizeEffectInstance::IsTransparent(const ADrawContext& context, const ve
 }
 
 bool VoxelizeEffectInstance::HasCutoutMap() const {
-    if (Values().IsDirty()) {
-        mCachedHasCutoutMap = Values().Count() > P::CutoutOpacityIsMap &&
-                              Values().AsBool(P::CutoutOpacityIsMap) &&
-                              Values().AsTexture(P::CutoutOpacityMap) != nullptr;
-    }
-    return mCachedHasCutoutMap;
+    // Answered from the current values: a map set and cleaned by a draw before any query must still count.
+    return Values().Count() > P::CutoutOpacityIsMap && Values().AsBool(P::CutoutOpacityIsMap) &&
+           Values().AsTexture(P::CutoutOpacityMap) != nullptr;
 }
 
 // ---- Channels

@@ -1,9 +1,11 @@
+#include "fragments/Builders.h"
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/geometry/SimpleMesh.h"
+#include "vyr/lights/IBLInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightSet.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
@@ -152,6 +154,17 @@ TEST_F(BasicMaterial, TessellationSwitchesExcludeEachOtherAndNeedLevel5) {
     EXPECT_TRUE(m.PNTriangleEnabled()) << "setting no patch while PN triangles are on is stored";
     EXPECT_EQ(m.RequiredPrimitiveType(EPrimitiveType::TriangleList, nullptr), PatchList(3));
 
+    // Each kind of patch draws patches of its control points; without one the primitives stay as they are.
+    m.PNTriangleEnabled(false);
+    for (const auto& [patch, primitive] : {std::pair{Effect::BezierPatchQuadratic, PatchList(9)},
+                                           {Effect::BezierPatchRationalQuadratic, PatchList(9)},
+                                           {Effect::BezierPatchCubic, PatchList(16)},
+                                           {Effect::BezierPatchRationalCubic, PatchList(16)},
+                                           {Effect::BezierPatchNone, EPrimitiveType::LineList}}) {
+        m.BezierPatchEnabled(patch);
+        EXPECT_EQ(m.RequiredPrimitiveType(EPrimitiveType::LineList, nullptr), primitive) << patch;
+    }
+
     SimulatedCaps caps;
     caps.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level4_0);
     AVirtualDevice* older = CreateDiagDevice({.caps = caps});
@@ -160,6 +173,30 @@ TEST_F(BasicMaterial, TessellationSwitchesExcludeEachOtherAndNeedLevel5) {
         low->BezierPatchEnabled(Effect::BezierPatchCubic);
     EXPECT_FALSE(low->PNTriangleEnabled() || low->StreamOutEnabled());
     EXPECT_EQ(low->BezierPatchEnabled(), Effect::BezierPatchNone);
+}
+
+// A copy, a clone and a material assigned from another hold its values and the variant it was drawn with,
+// before they are drawn themselves.
+TEST_F(BasicMaterial, CopiesKeepTheValuesAndTheDrawnVariant) {
+    mMaterial->DiffuseColor({0.25f, 0.5f, 0.75f});
+    mMaterial->UVClipFlag(true);
+    const std::string drawn = Drawn(*mMaterial);
+    ASSERT_THAT(drawn, HasSubstr("UV_CLIP"));
+    const SpecializationKey key = mMaterial->StoredKey();
+
+    const AutoPtr<BasicMaterialEffectInstance> copy = new BasicMaterialEffectInstance(*mMaterial);
+    const AutoPtr<BasicMaterialEffectInstance> clone =
+        InterfaceCast<BasicMaterialEffectInstance>(mMaterial->Clone());
+    const AutoPtr<BasicMaterialEffectInstance> assigned =
+        InterfaceCast<BasicMaterialEffectInstance>(mEffect->NewInstance());
+    *assigned = *mMaterial;
+    for (const BasicMaterialEffectInstance* made : {copy.Get(), clone.Get(), assigned.Get()}) {
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->StoredKey(), key);
+        EXPECT_EQ(made->DiffuseColor(), vec3<float>(0.25f, 0.5f, 0.75f));
+        EXPECT_TRUE(made->UVClipFlag());
+    }
+    EXPECT_EQ(Drawn(*assigned), drawn);
 }
 
 TEST_F(BasicMaterial, ACutOutMaterialIsNeverTransparent) {
@@ -229,11 +266,27 @@ TEST_F(BasicMaterial, EachSettingCompilesTheVariantWithItsMacros) {
             mMaterial->EnvironmentTexture(Texture(width, height, type));
         };
     };
+    // The scheme's image-based light, whose radiance map has the layout.
+    const auto imageBased = [&](EEnvMapType layout) {
+        return [=, this] {
+            mMaterial->UseIBLFlag(true), mMaterial->ReflectionBlend(0.5f);
+            const AutoPtr<TextureInstance> map = Texture(32, 16);
+            InterfaceCast<ASimpleTexture>(map->TheTexture())->EnvMapType(layout);
+            const AutoPtr<ShadeFragment> specular = MakeFragment("specular", {}, {});
+            AddInput(*specular, "radiance_tex", EType::Texture2)->AsTexture(map);
+            const AutoPtr ibl = new IBLInstance;
+            ibl->SpecularShader(specular);
+            mScheme->AddInstance(ibl);
+        };
+    };
     const struct {
         std::function<void()> arrange;
         std::string macros;
     } cases[] = {
         {[] {}, lit},
+        {imageBased(EEnvMapType::LatitudeLongitude),
+         "SPECULAR, REFLECTION, LIGHT_DIRECTIONAL_SINGLE, USE_IBL, LATLONG_ENVMAP"},
+        {imageBased(EEnvMapType::Cube), "SPECULAR, REFLECTION, LIGHT_DIRECTIONAL_SINGLE, USE_IBL"},
         {[&] {
              mMaterial->SpecularColor({0, 0, 0}), reflecting(64, 32, ETextureType::Texture2D)();
          },

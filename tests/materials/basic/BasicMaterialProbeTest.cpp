@@ -120,6 +120,91 @@ TEST_F(BasicMaterialProbe, TheConeTracingGeometryPassPacksHalfTheExtraColourAsTh
     EXPECT_EQ(fourth.w, 0.0f);
 }
 
+// With a specular colour the fourth target packs both coefficients: a coloured specular beside a grey
+// diffuse keeps the specular and puts the diffuse's red plus 2 in alpha; two colours keep the diffuse and
+// the negated ratio of their dot products; a grey specular keeps the diffuse beside the specular's red. The
+// first target's alpha is the gloss of the specular power.
+TEST_F(BasicMaterialProbe, TheConeTracingGeometryPassPacksASpecularCoefficientBesideTheDiffuse) {
+    const std::string body =
+        "    Varyings v = (Varyings)0;\n"
+        "    v.clipPosition = float4(0.0, 0.0, 0.5, 1.0);\n"
+        "    v.worldNormal = float3(0.0, 0.0, 1.0);\n"
+        "    MaterialTargets targets;\n"
+        "    ShadePixel(v, position.xy, true, targets);\n";
+    const struct {
+        std::array<float, 3> extra, specular;
+        std::array<float, 4> packed;
+    } rows[] = {
+        {{0.5f, 0.5f, 0.5f}, {0.8f, 0.4f, 0.2f}, {0.8f, 0.4f, 0.2f, 2.25f}},
+        {{0.5f, 0.25f, 0.8f},
+         {0.8f, 0.4f, 0.2f},
+         {0.25f, 0.125f, 0.4f,
+          -(0.25f * 0.8f + 0.125f * 0.4f + 0.4f * 0.2f) /
+              (0.25f * 0.25f + 0.125f * 0.125f + 0.4f * 0.4f + 0.001f)}},
+        // Within 2 / 255 of its mean (by 0.33 a channel) a colour counts as grey.
+        {{0.5f, 0.25f, 0.8f}, {0.5f, 0.504f, 0.5f}, {0.25f, 0.125f, 0.4f, 0.5f}},
+    };
+    const auto literal = [](const std::array<float, 3>& c) {
+        return std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]);
+    };
+    for (const auto& row : rows) {
+        const std::vector<FixedUniform> fixed = {
+            {"float4", "gExtraColorAndAlpha", "float4(" + literal(row.extra) + ", 1.0)"},
+            {"float3", "gSpecColor", "float3(" + literal(row.specular) + ")"},
+            {"float", "gGlossiness", "30.0"}};
+        const std::string macros =
+            "-DVCT_CONETRACING_G_PASS -DDIFFUSE_EXTRA_COLOR -DSPECULAR -DLIGHT_DIRECTIONAL_SINGLE";
+        const vec4<float> fourth = Probe(macros, body + "    return targets.fourth;", fixed);
+        SCOPED_TRACE(literal(row.extra) + " and " + literal(row.specular));
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(fourth[c], row.packed[static_cast<std::size_t>(c)], 1e-5f) << c;
+        }
+        // 1 - sqrt(2 / (30 + 2))
+        EXPECT_NEAR(Probe(macros, body + "    return targets.first;", fixed).w, 0.75f, 1e-6f);
+    }
+}
+
+// An instance places the vertex by its four rows and turns its normal by its three normal rows; a simple
+// instance scales and then offsets it. The point keeps the weight 1.
+TEST_F(BasicMaterialProbe, AnInstancePlacesTheVertexByItsRows) {
+    const std::string read =
+        "    VertexInput input = (VertexInput)0;\n"
+        "    input.inPosition = float3(0.5, -0.25, 1.0);\n"
+        "    input.inNormal = float3(1.2, 0.0, 1.6);\n"
+        "#ifndef SIMPLE_INSTANCED_DRAW\n"
+        "    input.inInstanceRow0 = float4(1.0, 0.0, 0.0, 0.0);\n"
+        "    input.inInstanceRow1 = float4(0.0, 0.0, 1.0, 0.0);\n"
+        "    input.inInstanceRow2 = float4(0.0, -1.0, 0.0, 0.0);\n"
+        "    input.inInstanceRow3 = float4(10.0, 0.0, 0.0, 1.0);\n"
+        "    input.inNormalRow0 = float3(1.0, 0.0, 0.0);\n"
+        "    input.inNormalRow1 = float3(0.0, 0.0, 1.0);\n"
+        "    input.inNormalRow2 = float3(0.0, -1.0, 0.0);\n"
+        "#else\n"
+        "    input.inInstanceScale = float4(2.0, 3.0, 4.0, 0.0);\n"
+        "    input.inInstanceOffset = float4(1.0, 1.0, 1.0, 0.0);\n"
+        "#endif\n"
+        "    SurfacePoint p = ReadVertex(input);\n";
+    const std::string macros = "-DINSTANCED -DLIGHT_DIRECTIONAL_SINGLE";
+    const struct {
+        std::string what, macros, value;
+        std::array<float, 4> expected;
+    } rows[] = {
+        // Turned a quarter about x and moved by 10 along x.
+        {"the position", macros, "p.position", {10.5f, -1.0f, -0.25f, 1.0f}},
+        {"the normal", macros, "float4(p.normal, 0.0)", {0.6f, -0.8f, 0.0f, 0.0f}},
+        {"a simple instance's position",
+         macros + " -DSIMPLE_INSTANCED_DRAW",
+         "p.position",
+         {2.0f, 0.25f, 5.0f, 1.0f}},
+    };
+    for (const auto& row : rows) {
+        const vec4<float> got = Probe(row.macros, read + "    return " + row.value + ";");
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(got[c], row.expected[static_cast<std::size_t>(c)], 1e-6f) << row.what << ", " << c;
+        }
+    }
+}
+
 // The point-sprite geometry stage turns a point into one strip of four corners from the top left, the
 // point's size in pixels apart and scaled by its w. The stage writes into a stream of the probe's own, which
 // keeps the corners that it is given.

@@ -177,6 +177,32 @@ TEST_F(VoxelizeEffectTest, ItsValuesReachItsVariant) {
                     StartsWith("ActivateMatrix(gCutoutOpacityMapTransform, 3")}));
 }
 
+// A copy, a clone and an instance assigned from another key and send what the one they were made from does,
+// once it has been drawn; each has the cut-out map, also when asked only after a draw.
+TEST_F(VoxelizeEffectTest, CopiesKeyAndSendAsTheOneTheyCopy) {
+    mVoxelize->CutoutOpacity(FloatSource(NewTexture()));
+    mVoxelize->TintColor({1, 0.5f, 1, 1});
+    mVoxelize->InstancedFlag(true);
+    const std::int64_t key = Key();
+    ASSERT_EQ(key, FaceForward | Cutout | CutoutMap | Instanced);
+    Draw(*mVoxelize);
+    EXPECT_TRUE(mVoxelize->HasCutoutMap());
+
+    const AutoPtr<VoxelizeEffectInstance> copy = new VoxelizeEffectInstance(*mVoxelize);
+    const AutoPtr<VoxelizeEffectInstance> clone = InterfaceCast<VoxelizeEffectInstance>(mVoxelize->Clone());
+    const AutoPtr<VoxelizeEffectInstance> assigned =
+        NewStockInstance<VoxelizeEffectInstance>(mDevice, L"Stock_Voxelize");
+    *assigned = *mVoxelize;
+    for (VoxelizeEffectInstance* made : {copy.Get(), clone.Get(), assigned.Get()}) {
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->ComputeSpecializationKey(nullptr).macros, key);
+        EXPECT_TRUE(made->HasCutoutMap());
+        EXPECT_THAT(Draw(*made),
+                    IsSupersetOf(std::vector<testing::Matcher<std::string>>{
+                        "ActivateFloat(gCutoutOpacity, -10)", "ActivateFloat4(gTintColor, 1, 0.5, 1, 1)"}));
+    }
+}
+
 TEST_F(VoxelizeEffectTest, TheFirstLightsShadowerChoosesTheShadow) {
     BasicLightValues light;
     light.castsShadow = true;

@@ -74,6 +74,17 @@ TEST_F(MultiDrawBasic, RecordsAreMadeOnceFromTheMaterialsValues) {
     std::memcpy(raw, mBatch->MaterialsPointer(), sizeof raw);
     EXPECT_EQ(raw[4], 1);
     EXPECT_EQ(raw[11], 12);
+
+    // A host's own records replace the table as they are.
+    MultiDrawBasicMaterial own;
+    own.DiffuseColor = {0.25f, 0.5f, 0.75f};
+    own.Glossiness = 7;
+    mBatch->Materials({own, first});
+    ASSERT_EQ(mBatch->Materials().size(), 2u);
+    EXPECT_EQ(mBatch->Materials()[0].DiffuseColor, own.DiffuseColor);
+    EXPECT_EQ(mBatch->Materials()[0].Glossiness, 7);
+    EXPECT_EQ(mBatch->Materials()[1].TintColor, vec4<float>(0.5f, 0.25f, 1, 0.75f));
+    EXPECT_EQ(mBatch->MaterialSize(), 96);
 }
 
 TEST_F(MultiDrawBasic, TexturesAreListedOnceAndCopiesShareThem) {

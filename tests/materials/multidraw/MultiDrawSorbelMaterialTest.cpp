@@ -167,6 +167,21 @@ TEST_F(MultiDrawSorbel, RecordsTakeTheMaterialsValuesAndShareEqualMaps) {
           L"multidrawsorbelbumpmapoffsetarray", L"multidrawsorbelbumpmapinvertarray"}) {
         EXPECT_EQ(Activate(mBatch, semantic).calls, 0) << "no bump maps, no call";
     }
+
+    // Float maps count among the colour maps and share their list; a float value is taken as it is.
+    const AutoPtr<ASimpleTexture> levels = NewRaster(2, 2);
+    const AutoPtr<TextureInstance> levelMap = new TextureInstance(levels);
+    const auto third = NewUber();
+    third->SpecularLevel(FloatSource(levelMap.Get()));
+    third->DiffuseLevel(FloatSource(0.375f));
+    third->DiffuseColor(ColorSource(same.Get()));
+    EXPECT_EQ(MultiDrawSorbelMaterialEffectInstance::ColorMapCount(*third), 2);
+    EXPECT_EQ(mBatch->AddSourceEffect(third), 3);
+    EXPECT_EQ(mBatch->Materials()[3].SpecularLevelMapIndex, 1);
+    EXPECT_EQ(mBatch->Materials()[3].DiffuseLevel, 0.375f);
+    EXPECT_EQ(mBatch->Materials()[3].DiffuseLevelMapIndex, -1);
+    ASSERT_EQ(mBatch->ColorTextureArray().size(), 2u);
+    EXPECT_EQ(mBatch->ColorTextureArray()[1], levels.Get());
 }
 
 // Each switch of the material sets its own bit of the record's render options, and only that one.

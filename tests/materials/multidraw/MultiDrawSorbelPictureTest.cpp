@@ -454,6 +454,8 @@ protected:
         return AutoPtr<TextureInstance>(new TextureInstance(raster));
     }();
     const V3 mMapColor = {kMapTexel[0] / 255.0, kMapTexel[1] / 255.0, kMapTexel[2] / 255.0};
+    /// What the map gives as a single value.
+    const double mMapAverage = (mMapColor[0] + mMapColor[1] + mMapColor[2]) / 3;
     const V3 mAmbient = {0.2f, 0.1f, 0.3f};
     const V3 mIrradiance = {kCubeTexel[0] / 255.0, 0.5 * kCubeTexel[1] / 255.0, 2.0 * kCubeTexel[2] / 255.0};
 
@@ -890,10 +892,35 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
          .transparencyColor = {0.25, 0.5, 1.0}},
     };
     // One directional light at N.L 0.8, seen head on.
-    Draw(materials, {.lights = {{.kind = Light::Directional,
-                                 .color = {0.8f, 0.7f, 0.6f},
-                                 .specular = {1.0f, 0.9f, 0.8f},
-                                 .direction = {0.6f, 0.0f, -0.8f}}}});
+    const Scene scene{.lights = {{.kind = Light::Directional,
+                                  .color = {0.8f, 0.7f, 0.6f},
+                                  .specular = {1.0f, 0.9f, 0.8f},
+                                  .direction = {0.6f, 0.0f, -0.8f}}}};
+    Draw(materials, scene);
+    // The second values may come from maps, through the blends of a single value.
+    Draw({{.name = "a level lerped towards a map's and a reflectivity multiplied by another's",
+           .configure =
+               [&](Uber& m) {
+                   m.DiffuseColor(ColorSource(mMap.Get()));
+                   m.SpecularLevel(FloatSource(0.8f));
+                   m.SpecularLevel2(FloatSource(mMap.Get()));
+                   m.SpecularLevelBlendMethod(Uber::LerpFloatToMap);
+                   m.LerpFactor(FloatSource(0.25f));
+                   m.SpecularColor(ColorSource(vec3<float>(1.0f, 0.75f, 0.5f)));
+                   m.SpecularGlossiness(FloatSource(0.5f));
+                   m.HighlightType(Uber::Ward);
+                   m.CustomReflectivity(true);
+                   m.CustomReflectivityAtNormalAngle(FloatSource(0.3f));
+                   m.CustomReflectivityAtNormalAngle2(FloatSource(mMap.Get()));
+                   m.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
+                   m.ReflectivityAtNormalAngleBlendMethod(Uber::MultiplyFloatAndMapAlpha);
+               },
+           .diffuse = mMapColor,
+           .specularLevel = 0.8 + (mMapAverage - 0.8) * 0.25,
+           .specular = {1.0, 0.75, 0.5},
+           .glossiness = 0.5,
+           .reflectivity = std::pair(0.3 * mMapAverage, 0.9)}},
+         scene);
 }
 
 // An anisotropic Ward highlight sharpens along the bitangent by the anisotropy; both sharpnesses are softened
