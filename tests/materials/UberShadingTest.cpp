@@ -701,6 +701,90 @@ TEST_F(UberShadows, ALightsShadowMapIsReadWhereThePointFallsInIt) {
                          "-DUBER_SHADOW -DDISCRETE_LIGHT");
 }
 
+/// Replaces every `from` of the text by `to`; fails where there is none.
+testing::AssertionResult ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    std::size_t at = text.find(from);
+    if (at == std::string::npos) {
+        return testing::AssertionFailure() << "not in the text: " << from;
+    }
+    for (; at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return testing::AssertionSuccess();
+}
+
+// A point outside a light's map, or beyond its depth range, is lit, whatever the map holds; a cube map is
+// read by its kind: the sharp one by one depth test at the point's distance from the light, the variance one
+// by Chebyshev's bound less the threshold. The maps are formulas of the probe's: the flat ones store depth 0,
+// so that every point within them is in shadow; the cube stores 0.5 + x / 4 along the unit direction x, and
+// 0.3 as the second moment. The projections are homogeneous with w = 2.
+TEST_F(UberShadows, APointOutsideItsMapIsLitAndACubeMapIsReadByItsKind) {
+    std::string text;
+    ASSERT_TRUE(EditedText(
+        text, {{"int type = gUberShadowMapTypeArray[i];", "int type = gProbeType;"},
+               {"float AMDepthTest(",
+                "static int gProbeType;\n"
+                "float4 ProbeFlatMap(float2 uv, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
+                "float4 ProbeCubeMap(float3 d, float lod) {\n"
+                "    return float4(0.5 + 0.25 * normalize(d).x, 0.3, 0.0, 0.0);\n}\n"
+                "float AMDepthTest("},
+               {"mul(float4(P, 1.0), gUberShadowmapXformArray[i])", "float4(2.0 * P, 2.0)"},
+               {"mul(float4(P, 1.0), gUberCSMShadowMapXFormArray[4 * i + index])", "float4(2.0 * P, 2.0)"},
+               {"1.0 / max((float)gUberShadowMapSizeArray[i], 1.0)", "0.125"},
+               {"float threshold = gUberShadowMapThresholdArray[i];", "float threshold = 0.25;"},
+               {"float border = gUberShadowMapBorderArray[i];", "float border = 0.0;"}}));
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"gUberShadowMapRangeArray[i]", "float2(0.0, 4.0)"},
+          {"gUberShadowMapArray[i].SampleLevel(gUberShadowMapPointSampler, ", "ProbeFlatMap("},
+          {"gUberShadowMapArray[i].SampleLevel(gUberShadowMapLinearSampler, ", "ProbeFlatMap("},
+          {"gUberCubeShadowMapArray[i].SampleLevel(gUberShadowMapPointSampler, ", "ProbeCubeMap("},
+          {"gUberCubeShadowMapArray[i].SampleLevel(gUberShadowMapLinearSampler, ", "ProbeCubeMap("}}) {
+        ASSERT_TRUE(ReplaceAll(text, from, to));
+    }
+    // The cube's variance bound, for the light at the origin and the range 0..4.
+    const auto variance = [](const std::array<double, 3>& p) {
+        const double distance = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        const double m = 0.5 + 0.25 * p[0] / distance, D = distance / 4;
+        const double v = std::max(0.3 - m * m, 1e-6);
+        const double light = D <= m ? 1.0 : v / (v + (D - m) * (D - m));
+        return std::clamp((light - 0.25) / 0.75, 0.0, 1.0);
+    };
+    const struct {
+        int type;
+        std::array<double, 3> p;
+        double lit;
+    } rows[] = {
+        {1, {0.2, -0.1, 0.5}, 0}, {1, {1.5, 0.0, 0.5}, 1},   {1, {0.2, -1.5, 0.5}, 1},
+        {1, {0.2, -0.1, 1.5}, 1}, {1, {0.2, -0.1, -1.5}, 1}, {2, {0.2, -0.1, 0.5}, 0},
+        {2, {-1.5, 0.0, 0.5}, 1}, {2, {0.2, -0.1, 1.5}, 1},  {3, {0.0, 1.5, 0.5}, 1},
+        {4, {0.0, -1.5, 0.5}, 1}, {5, {1.6, 0.0, 0.0}, 1},   {5, {0.0, 2.4, 0.0}, 0},
+        {5, {-2.0, 0.0, 0.0}, 0}, {5, {0.0, 0.0, 0.8}, 1},   {6, {0.0, 2.4, 0.0}, variance({0.0, 2.4, 0.0})},
+        {6, {1.6, 0.0, 0.0}, 1},  {8, {0.2, -0.1, 0.5}, 1},
+    };
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n    int column = int(position.x);\n"
+        "    float3 P = float3(0.0, 0.0, 0.0);\n";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        text += "    if (column == " + std::to_string(i) +
+                ") {\n        gProbeType = " + std::to_string(rows[i].type) +
+                ";\n        P = " + Vector(rows[i].p.data(), 3) + ";\n    }\n";
+    }
+    text +=
+        "    return float4(AMShadowValue(0, P, float3(0.0, 0.0, 1.0), float3(0.0, 0.0, 0.0)), 0.0, 0.0, "
+        "1.0);\n}\n";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DUBER_SHADOW -DDISCRETE_LIGHT")));
+    const int width = static_cast<int>(std::size(rows));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    for (int i = 0; i < width; ++i) {
+        const auto& row = rows[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(pixels.At(i, 0)[0], row.lit, 1e-5)
+            << "kind " << row.type << " at " << row.p[0] << ", " << row.p[1] << ", " << row.p[2];
+    }
+}
+
 // The sharp shadow's map is read where the vertex stage put the point in light space.
 TEST_F(UberShadows, ASharpShadowReadsItsMapWhereTheVertexStagePutThePoint) {
     std::string text;
@@ -728,9 +812,10 @@ TEST_F(UberShadows, ACascadeIsReadInItsQuarterOfTheMapThroughSevenBySevenTaps) {
                  shiftY[4] = {0.0, -0.03, -0.06, -0.09};
     std::string cascades;
     for (int i = 0; i < 4; ++i) {
-        cascades += std::string(i ? ", " : "") + "float4x4(" + Number(scale[i]) + ", 0.0, 0.0, 0.0, 0.0, " +
-                    Number(scale[i]) + ", 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, " + Number(shiftX[i]) + ", " +
-                    Number(shiftY[i]) + ", 0.0, 1.0)";
+        // Homogeneous, with w = 2.
+        cascades += std::string(i ? ", " : "") + "float4x4(" + Number(2 * scale[i]) +
+                    ", 0.0, 0.0, 0.0, 0.0, " + Number(2 * scale[i]) + ", 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, " +
+                    Number(2 * shiftX[i]) + ", " + Number(2 * shiftY[i]) + ", 0.0, 2.0)";
     }
     std::string text;
     ASSERT_TRUE(EditedText(
@@ -819,7 +904,7 @@ TEST_F(UberShadows, ACascadeIsReadInItsQuarterOfTheMapThroughSevenBySevenTaps) {
 
 // Each level of the voxel clipmap wraps the scene over its own extent, twice the last level's, of as many
 // voxels as the level's resolution, and takes its voxel from its own slab of the volume; the volume here
-// gives back the coordinates at which it is read.
+// gives back the coordinates at which it is read. Beyond the tenth level there is nothing.
 TEST_F(UberShading, EachClipmapLevelWrapsTheSceneOverItsOwnExtent) {
     constexpr int width = 64, levels = 10;
     constexpr double voxel = 0.25;
@@ -843,9 +928,12 @@ TEST_F(UberShading, EachClipmapLevelWrapsTheSceneOverItsOwnExtent) {
         "}\n";
     const AutoPtr<EffectInstance> instance =
         MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DVCT_CONETRACING")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, levels);
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, levels + 1);
     RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
     const Image pixels = ReadBack(target);
+    for (int x = 0; x < width; ++x) {
+        EXPECT_EQ(pixels.At(x, 0), Color(0, 0, 0, 0)) << "beyond the last level, column " << x;
+    }
     const double volume[3] = {780, 130, 916};
     for (int level = 0; level < levels; ++level) {
         const int r = 128 >> std::max(0, level - 5);
@@ -854,7 +942,7 @@ TEST_F(UberShading, EachClipmapLevelWrapsTheSceneOverItsOwnExtent) {
         for (int x = 0; x < width; ++x) {
             const double q[3] = {(x + 0.5) * 1.37, 5.3, 2.9}, offset[3] = {1, 1, start};
             // The read-back's rows run down from the top; the probe's position counts from the bottom.
-            const Color& got = pixels.At(x, levels - 1 - level);
+            const Color& got = pixels.At(x, levels - level);
             for (int c = 0; c < 3; ++c) {
                 const double wrapped = q[c] / extent - std::floor(q[c] / extent);
                 if (std::min(wrapped, 1 - wrapped) * r < 1e-3) {
@@ -937,6 +1025,67 @@ TEST_F(UberShading, TheConeTracingGeometryPassScalesTheSpecularByItsColour) {
     for (int c = 0; c < 3; ++c) {
         EXPECT_GT(white[c], 1e-3) << c;
         EXPECT_NEAR(coloured[c], white[c] * colour[c], 1e-5 + 1e-4 * white[c]) << c;
+    }
+}
+
+// Each of the three single shadows darkens the first discrete light, and every light of the many-light buffer
+// that casts a shadow, by the shadow's value lerped towards 1 as the density falls; a light of the buffer
+// that casts none stays as it is. The shadow's value is 0.25 here, and only the light's diffuse term is
+// drawn.
+TEST_F(UberShading, TheSingleShadowDarkensTheLightsThatCastIt) {
+    for (const char* shadow : {"SHARP_SHADOW", "CASCADED_SHADOW", "EXPONENTIAL_VARIANCE_SHADOW"}) {
+        for (const bool many : {false, true}) {
+            std::string text;
+            ASSERT_TRUE(EditedText(
+                text, {{"float AMDepthTest(",
+                        "static float gProbeDensity;\n"
+                        "static float gProbeLightShadow;\n"
+                        "AMLight AMProbeLight() {\n"
+                        "    AMLight light = (AMLight)0;\n"
+                        "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
+                        "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                        "    light.shadow = gProbeLightShadow;\n"
+                        "    return light;\n"
+                        "}\n"
+                        "float AMDepthTest("},
+                       {"lerp(AMSingleShadowValue(P, V, lightSpace), 1.0,", "lerp(0.25, 1.0,"},
+                       {"uint lightCount = AMManyLightCount();", "uint lightCount = 1u;"},
+                       {"AMLight light = AMManyLight(i, P);", "AMLight light = AMProbeLight();"},
+                       {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"}}));
+            for (const auto& [name, value] :
+                 {std::pair<std::string, std::string>{"gUberShadowDensity", "gProbeDensity"},
+                  {"gDiffuseColor", "float3(1.0, 1.0, 1.0)"},
+                  {"gDiffuseLevel", "1.0"}}) {
+                ASSERT_TRUE(PinUniform(text, name, value));
+            }
+            // By column: no density, a light that casts the shadow; full density, the same; full density, a
+            // light that casts none.
+            text +=
+                "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+                "    int column = int(position.x);\n"
+                "    gProbeDensity = column == 0 ? 0.0 : 1.0;\n"
+                "    gProbeLightShadow = column == 2 ? 1.0 : 0.0;\n"
+                "    VS_OUTPUT input = (VS_OUTPUT)0;\n"
+                "    input.worldNormal = float3(0.0, 0.0, 1.0);\n"
+                "    input.view = float3(0.0, 0.0, 1.0);\n"
+                "    return float4(PS_AdvanceMaterial(input).color.rgb, 1.0);\n"
+                "}\n";
+            const std::string macros = std::string("-D") + shadow + (many ? " -DMANY_LIGHT" : "") +
+                                       " -DDISCRETE_LIGHT -DCOMPUTE_SPECULAR";
+            const AutoPtr<EffectInstance> instance =
+                MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", macros)));
+            const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 3, 1);
+            RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+            const Image pixels = ReadBack(target);
+            const double NL = 1 / std::sqrt(0.09 + 0.04 + 1), light[3] = {0.8, 0.6, 0.4};
+            for (int c = 0; c < 3; ++c) {
+                const std::string where = std::string(shadow) + (many ? ", many lights" : ", one light");
+                EXPECT_NEAR(pixels.At(0, 0)[c], NL * light[c], 1e-5) << where << ", " << c;
+                EXPECT_NEAR(pixels.At(1, 0)[c], 0.25 * NL * light[c], 1e-5) << where << ", " << c;
+                EXPECT_NEAR(pixels.At(2, 0)[c], (many ? 1.0 : 0.25) * NL * light[c], 1e-5)
+                    << where << ", a light that casts none, " << c;
+            }
+        }
     }
 }
 
