@@ -70,8 +70,10 @@ class UberPictures : public PictureTest {
 protected:
     UberPictures() : PictureTest(16, 16) {}
 
-    /// The macros and the values that the effect sends the variant for a draw in one directional light.
-    RecordedVariant Record(const std::function<void(Uber&)>& configure, const vec3<float>& lightDirection) {
+    /// The macros and the values that the effect sends the variant for a draw in one directional light, in a
+    /// context that `scene` may set.
+    RecordedVariant Record(const std::function<void(Uber&)>& configure, const vec3<float>& lightDirection,
+                           const std::function<void(ADrawContext&)>& scene = {}) {
         DiagnosticSetup setup{.className = DeviceNames::Dx11()};
         const AutoPtr<AVirtualDevice> diag = CreateDiagDevice(setup);
         const AutoPtr<Uber> uber = NewStockInstance<Uber>(diag, L"Stock_UberAdvancedMaterial");
@@ -79,6 +81,9 @@ protected:
         const AutoPtr<ADrawContext> context = new ADrawContext(diag);
         context->ViewMatrix(nullptr);
         context->ProjMatrix(nullptr);
+        if (scene) {
+            scene(*context);
+        }
         AddLight(*context, lightDirection);
         return RecordVariant(diag, *context, *uber);
     }
@@ -424,6 +429,31 @@ TEST_F(UberPictures, ACutoutOfOneHundredthSurvivesAndLessIsDiscarded) {
         const Color& pixel = picture.At(8, 8);
         if (cutout == 0.01f) {
             EXPECT_NEAR(pixel[3], 0.01, 1e-6);
+            EXPECT_GT(pixel[0], 0.1f);
+        } else {
+            EXPECT_EQ(pixel, Color(0, 0, 0, 0)) << "the background";
+        }
+    }
+}
+
+// The alpha test keeps a pixel whose alpha passes the context's comparison with its reference and discards
+// the others: an opaque surface's alpha of 1 is greater than a half, and not less.
+TEST_F(UberPictures, TheAlphaTestDiscardsWhatFailsTheContextsComparison) {
+    const vec3<float> direction(0, 0, 1);
+    for (const ECompare function : {ECompare::Greater, ECompare::Less}) {
+        const auto scene = [&](ADrawContext& context) {
+            context.AlphaTestEnabled(true);
+            context.AlphaTestFunction(function);
+            context.AlphaTestReference(0.5f);
+        };
+        const auto [macros, values] =
+            Record([](Uber& uber) { uber.SpecularLevel(FloatSource(0.0f)); }, direction, scene);
+        EXPECT_EQ(macros, (std::vector<std::string>{"FACE_FORWARD", "ALPHA_TEST", "DISCRETE_LIGHT"}));
+        scene(*mContext);
+        const Color pixel = DrawVariant(macros, values, direction).At(8, 8);
+        mContext->AlphaTestEnabled(false);
+        if (function == ECompare::Greater) {
+            EXPECT_EQ(pixel[3], 1.0f);
             EXPECT_GT(pixel[0], 0.1f);
         } else {
             EXPECT_EQ(pixel, Color(0, 0, 0, 0)) << "the background";
