@@ -237,7 +237,10 @@ TEST_F(AdvancedMaterialTest, ResetKeepsTheEffectButMarksTheMaterial) {
     material.EmissiveColor(vec3<float>(0.5f, 0, 0));
     const auto first = InstanceOf(material, *mDevice);
     ASSERT_TRUE(first);
+    IRenderEffect* const held = Access::HeldEffect(material);
+    ASSERT_NE(held, nullptr);
     material.Reset();
+    EXPECT_EQ(Access::HeldEffect(material), held);
     EXPECT_TRUE(Access::Dirty(material));
     EXPECT_EQ(Access::Emissive(material), vec3<float>(0, 0, 0));
     EXPECT_EQ(Access::Diffuse(material).Literal(), vec3<float>(0.5f, 0.5f, 0.5f));

@@ -15,6 +15,8 @@ namespace Vyr::Devices {
 /// The material's private steps, as the road to an instance runs them.
 struct AdvancedMaterialAccess {
     static bool Dirty(const AdvancedMaterial& m) { return m.mDirty; }
+    /// The effect that the material holds against the cache's letting go of it.
+    static IRenderEffect* HeldEffect(const AdvancedMaterial& m) { return m.mCachedEffect.Get(); }
     static std::string Key(AdvancedMaterial& m) {
         m.UpdateComputeFlags();
         return ToUtf8(m.CreateKey()->View());
