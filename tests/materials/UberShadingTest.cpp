@@ -717,16 +717,16 @@ testing::AssertionResult ReplaceAll(std::string& text, const std::string& from, 
 // read by its kind: the sharp one by one depth test at the point's distance from the light, the variance one
 // by Chebyshev's bound less the threshold. The maps are formulas of the probe's: the flat ones store depth 0,
 // so that every point within them is in shadow; the cube stores 0.5 + x / 4 along the unit direction x, and
-// 0.3 as the second moment. The projections are homogeneous with w = 2.
+// 0.3 as the second moment, each at its top level only. The projections are homogeneous with w = 2.
 TEST_F(UberShadows, APointOutsideItsMapIsLitAndACubeMapIsReadByItsKind) {
     std::string text;
     ASSERT_TRUE(EditedText(
         text, {{"int type = gUberShadowMapTypeArray[i];", "int type = gProbeType;"},
                {"float AMDepthTest(",
                 "static int gProbeType;\n"
-                "float4 ProbeFlatMap(float2 uv, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
+                "float4 ProbeFlatMap(float2 uv, float lod) {\n    return float4(lod, 0.0, 0.0, 0.0);\n}\n"
                 "float4 ProbeCubeMap(float3 d, float lod) {\n"
-                "    return float4(0.5 + 0.25 * normalize(d).x, 0.3, 0.0, 0.0);\n}\n"
+                "    return float4(0.5 + 0.25 * normalize(d).x + lod, 0.3, 0.0, 0.0);\n}\n"
                 "float AMDepthTest("},
                {"mul(float4(P, 1.0), gUberShadowmapXformArray[i])", "float4(2.0 * P, 2.0)"},
                {"mul(float4(P, 1.0), gUberCSMShadowMapXFormArray[4 * i + index])", "float4(2.0 * P, 2.0)"},
