@@ -1089,5 +1089,172 @@ TEST_F(UberShading, TheSingleShadowDarkensTheLightsThatCastIt) {
     }
 }
 
+// Each discrete light at a pixel, by its place in the array: the directional lights along their direction,
+// then the point lights by their falloff terms and nothing beyond 100000, then the spot lights also by
+// their cone, full within the inner one and smoothly less towards the outer; the lights counted are those of
+// the three kinds, at most eight.
+TEST_F(UberShading, EachDiscreteLightReachesThePixelAsItsKindFallsOff) {
+    using V3 = std::array<double, 3>;
+    const V3 p = {0.5, -0.25, 1.0};
+    const auto unit = [](const V3& v) {
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return V3{v[0] / length, v[1] / length, v[2] / length};
+    };
+    const V3 above = {1.5, 2.0, 3.0}, toAbove = unit({1.0, 2.25, 2.0});
+    // A direction at the cosine c to the way towards the light above.
+    const auto tilted = [&](double c) {
+        const V3 across = unit({toAbove[1], -toAbove[0], 0.0});
+        const double s = std::sqrt(1 - c * c);
+        return V3{c * toAbove[0] + s * across[0], c * toAbove[1] + s * across[1],
+                  c * toAbove[2] + s * across[2]};
+    };
+    const struct {
+        V3 color, specular, direction, position;
+        std::array<double, 4> atten;
+        std::array<double, 2> cone;
+    } lights[] = {
+        {{0.9, 0.6, 0.3}, {0.2, 0.4, 0.8}, unit({1.0, 2.0, 2.0}), {}, {}, {}},
+        {{0.4, 0.8, 0.6}, {0.7, 0.5, 0.3}, {}, above, {0.5, 0.25, 0.125, 0.0}, {}},
+        {{0.4, 0.8, 0.6}, {0.7, 0.5, 0.3}, {}, {2e5, 0.0, 0.0}, {0.5, 0.0, 0.0, 0.0}, {}},
+        {{0.3, 0.5, 0.9}, {0.6, 0.6, 0.2}, toAbove, above, {0.25, 0.5, 0.0, 0.0}, {0.95, 0.8}},
+        {{0.3, 0.5, 0.9}, {0.6, 0.6, 0.2}, tilted(0.875), above, {0.25, 0.5, 0.0, 0.0}, {0.95, 0.8}},
+    };
+    constexpr int kinds[] = {0, 1, 1, 2, 2};
+    std::string text;
+    ASSERT_TRUE(EditedText(text, {{"UNIFORM UberLight gLightArray[LIGHT_COUNT] : LightArray;",
+                                   "UNIFORM UberLight gProbeUnusedLights[LIGHT_COUNT] : LightArray;"}}));
+    std::string records =
+        "static int gProbeDirCount = 1;\nstatic int gProbePointCount = 2;\n"
+        "static int gProbeSpotCount = 2;\nUberLight ProbeLight(int i) {\n"
+        "    UberLight r = (UberLight)0;\n";
+    for (std::size_t i = 0; i < std::size(lights); ++i) {
+        const auto& l = lights[i];
+        records += "    if (i == " + std::to_string(i) + ") {\n        r.Color = float4(" +
+                   Vector(l.color.data(), 3) + ", 1.0);\n        r.SpecColor = float4(" +
+                   Vector(l.specular.data(), 3) + ", 1.0);\n        r.Dir = float4(" +
+                   Vector(l.direction.data(), 3) + ", 0.0);\n        r.Pos = float4(" +
+                   Vector(l.position.data(), 3) + ", 1.0);\n        r.Atten = " + Vector(l.atten.data(), 4) +
+                   ";\n        r.Cone = float4(" + Vector(l.cone.data(), 2) + ", 0.0, 0.0);\n    }\n";
+    }
+    records += "    return r;\n}\nfloat AMDepthTest(";
+    ASSERT_TRUE(ReplaceAll(text, "float AMDepthTest(", records));
+    ASSERT_TRUE(ReplaceAll(text, "gLightArray[i]", "ProbeLight(i)"));
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"gDirLightCount", "gProbeDirCount"},
+                                      {"gPointLightCount", "gProbePointCount"},
+                                      {"gSpotLightCount", "gProbeSpotCount"}}) {
+        ASSERT_TRUE(PinUniform(text, name, value));
+    }
+    // Three columns a light, its diffuse and specular terms and its direction; then the count of the lights,
+    // and the count when ten are given.
+    const int width = static_cast<int>(3 * std::size(lights)) + 2;
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    int column = int(position.x);\n"
+        "    if (column >= " +
+        std::to_string(width - 2) +
+        ") {\n"
+        "        gProbeDirCount = column == " +
+        std::to_string(width - 1) +
+        " ? 4 : 1;\n"
+        "        gProbePointCount = column == " +
+        std::to_string(width - 1) +
+        " ? 3 : 2;\n"
+        "        gProbeSpotCount = column == " +
+        std::to_string(width - 1) +
+        " ? 3 : 2;\n"
+        "        return float4(AMLightCount(), 0.0, 0.0, 1.0);\n"
+        "    }\n"
+        "    int record = column / 3;\n"
+        "    AMLight light = AMDiscreteLight(record, " +
+        Vector(p.data(), 3) +
+        ");\n"
+        "    int term = column - 3 * record;\n"
+        "    return float4(term == 0 ? light.diffuse : term == 1 ? light.specular : light.L, light.shadow);\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DDISCRETE_LIGHT -DMULTIPLE_LIGHT")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    for (std::size_t i = 0; i < std::size(lights); ++i) {
+        const auto& l = lights[i];
+        V3 L = l.direction;
+        double attenuation = 1;
+        if (kinds[i] > 0) {
+            const V3 toLight = {l.position[0] - p[0], l.position[1] - p[1], l.position[2] - p[2]};
+            const double d =
+                std::sqrt(toLight[0] * toLight[0] + toLight[1] * toLight[1] + toLight[2] * toLight[2]);
+            L = {toLight[0] / d, toLight[1] / d, toLight[2] / d};
+            const double m = d + 1;
+            attenuation =
+                d > 100000
+                    ? 0.0
+                    : 1 / (l.atten[0] + m * (l.atten[1] + m * l.atten[2]) + (kinds[i] == 1 ? 1e-6 : 0));
+            if (kinds[i] == 2) {
+                const double c = L[0] * l.direction[0] + L[1] * l.direction[1] + L[2] * l.direction[2];
+                const double t = std::clamp((c - l.cone[1]) / (l.cone[0] - l.cone[1]), 0.0, 1.0);
+                attenuation *= t * t * (3 - 2 * t);
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            const double expected[3] = {l.color[static_cast<std::size_t>(c)] * attenuation,
+                                        l.specular[static_cast<std::size_t>(c)] * attenuation,
+                                        L[static_cast<std::size_t>(c)]};
+            for (int term = 0; term < 3; ++term) {
+                EXPECT_NEAR(pixels.At(static_cast<int>(3 * i) + term, 0)[c], expected[term], 1e-5)
+                    << "light " << i << ", term " << term << ", component " << c;
+            }
+        }
+        EXPECT_EQ(pixels.At(static_cast<int>(3 * i), 0)[3], 1.0f) << "light " << i << " is unshadowed";
+    }
+    EXPECT_EQ(pixels.At(width - 2, 0)[0], 5.0f);
+    EXPECT_EQ(pixels.At(width - 1, 0)[0], 8.0f);
+}
+
+// A light's own shadow darkens its diffuse term towards the shadow colour and its specular term towards
+// nothing, by the shadow's value lerped towards 1 as the density falls; a light without a shadow map, or
+// beyond the eight that have one, stays as it is. The shadow's value is 0.25 here.
+TEST_F(UberShading, ALightsOwnShadowDarkensItTowardsTheShadowColour) {
+    std::string text;
+    ASSERT_TRUE(EditedText(text, {{"float AMDepthTest(", "static int gProbeShadowType;\nfloat AMDepthTest("},
+                                  {"gUberShadowMapTypeArray[i] == 0", "gProbeShadowType == 0"},
+                                  {"AMShadowValue(i, P, V, lightPosition)", "0.25"}}));
+    ASSERT_TRUE(PinUniform(text, "gUberShadowMapShadowDensity", "0.8"));
+    ASSERT_TRUE(PinUniform(text, "gUberShadowMapShadowColor", "float3(0.1, 0.2, 0.3)"));
+    // Two columns a case, the diffuse and the specular term: the first light with a map, the first without
+    // one, the ninth with one.
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    int column = int(position.x);\n"
+        "    int row = column / 2;\n"
+        "    gProbeShadowType = row == 1 ? 0 : 1;\n"
+        "    AMLight light = (AMLight)0;\n"
+        "    light.diffuse = float3(0.9, 0.6, 0.3);\n"
+        "    light.specular = float3(0.5, 0.7, 0.4);\n"
+        "    light.shadow = 1.0;\n"
+        "    AMShadowLight(row == 2 ? 8 : 0, float3(0.0, 0.0, 0.0), float3(0.0, 0.0, 1.0), "
+        "float3(0.0, 0.0, 1.0), light);\n"
+        "    return float4(column % 2 == 0 ? light.diffuse : light.specular, light.shadow);\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DUBER_SHADOW -DDISCRETE_LIGHT")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 6, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    const double diffuse[3] = {0.9, 0.6, 0.3}, specular[3] = {0.5, 0.7, 0.4}, shadow[3] = {0.1, 0.2, 0.3};
+    const double s = 0.2 + 0.8 * 0.25;
+    for (int row = 0; row < 3; ++row) {
+        const bool shadowed = row == 0;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(pixels.At(2 * row, 0)[c],
+                        shadowed ? shadow[c] + (diffuse[c] - shadow[c]) * s : diffuse[c], 1e-6)
+                << "case " << row << ", diffuse " << c;
+            EXPECT_NEAR(pixels.At(2 * row + 1, 0)[c], shadowed ? specular[c] * s : specular[c], 1e-6)
+                << "case " << row << ", specular " << c;
+        }
+        EXPECT_NEAR(pixels.At(2 * row, 0)[3], shadowed ? s : 1.0, 1e-6) << "case " << row;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
