@@ -1256,5 +1256,53 @@ TEST_F(UberShading, ALightsOwnShadowDarkensItTowardsTheShadowColour) {
     }
 }
 
+// The pixel stage turns a normal that faces away from the viewer towards it when the flag asks, and reads a
+// vertex colour packed as a double word blue first.
+TEST_F(UberShading, TheNormalTurnsToTheViewerAndAPackedVertexColourReadsBlueFirst) {
+    std::string text;
+    ASSERT_TRUE(
+        EditedText(text, {{"float AMDepthTest(",
+                           "static bool gProbeFlip;\n"
+                           "static bool gProbePacked;\n"
+                           "AMLight AMProbeLight() {\n"
+                           "    AMLight light = (AMLight)0;\n"
+                           "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
+                           "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                           "    light.shadow = 1.0;\n"
+                           "    return light;\n"
+                           "}\n"
+                           "float AMDepthTest("},
+                          {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"}}));
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"gFlipBackFacingNormals", "gProbeFlip"},
+          {"gVertexColorIsDword", "gProbePacked"},
+          {"gDiffuseLevel", "1.0"}}) {
+        ASSERT_TRUE(PinUniform(text, name, value));
+    }
+    // By column: turned, the normal facing away; not turned; a packed colour, the normal facing the viewer.
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    int column = int(position.x);\n"
+        "    gProbeFlip = column != 1;\n"
+        "    gProbePacked = column == 2;\n"
+        "    VS_OUTPUT input = (VS_OUTPUT)0;\n"
+        "    input.worldNormal = float3(0.0, 0.0, column == 2 ? 1.0 : -1.0);\n"
+        "    input.view = float3(0.0, 0.0, 1.0);\n"
+        "    input.color = float4(0.2, 0.5, 0.9, 1.0);\n"
+        "    return float4(PS_AdvanceMaterial(input).color.rgb, 1.0);\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(
+        HlslProbeAsGlsl(text, "PS_Probe", "-DFACE_FORWARD -DDIFFUSE_COLOR_VERTEX -DDISCRETE_LIGHT")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 3, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    const double NL = 1 / std::sqrt(0.09 + 0.04 + 1), light[3] = {0.8, 0.6, 0.4}, colour[3] = {0.2, 0.5, 0.9};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(pixels.At(0, 0)[c], NL * light[c] * colour[c], 1e-5) << "turned, " << c;
+        EXPECT_NEAR(pixels.At(1, 0)[c], 0.0, 1e-6) << "facing away, " << c;
+        EXPECT_NEAR(pixels.At(2, 0)[c], NL * light[c] * colour[2 - c], 1e-5) << "packed, " << c;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
