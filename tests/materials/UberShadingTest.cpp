@@ -1304,5 +1304,64 @@ TEST_F(UberShading, TheNormalTurnsToTheViewerAndAPackedVertexColourReadsBlueFirs
     }
 }
 
+// The voxelizing pass adds the colour, less the voxels' multiplier, times the coverage to the three faces of
+// its voxel that the normal's signs choose, each face by the normal's part along its axis, in fixed point of
+// 4096 parts shared by the samples, each part at most that share; the voxel is the point's place in a volume
+// of 128 voxels a side that wraps the scene, and the colour's four parts pack two to a word. The buffer is a
+// recording of the probe's in place of the device's.
+TEST_F(UberShading, TheVoxelizingPassAddsTheColourToTheFacesOfItsVoxel) {
+    std::string text;
+    ASSERT_TRUE(EditedText(
+        text, {{"float AMDepthTest(",
+                "static uint gProbeIndex[3];\nstatic uint gProbeX[3];\nstatic uint gProbeY[3];\n"
+                "static int gProbeStores = 0;\nfloat AMDepthTest("},
+               {"InterlockedAdd(gVoxelizationBuffer[index].x, (u.r << 16) | u.g, ignored);",
+                "gProbeIndex[gProbeStores] = index;\n    gProbeX[gProbeStores] = (u.r << 16) | u.g;"},
+               {"InterlockedAdd(gVoxelizationBuffer[index].y, (u.b << 16) | u.a, ignored);",
+                "gProbeY[gProbeStores] = (u.b << 16) | u.a;\n    gProbeStores += 1;"}}));
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"gVoxelizationVoxelWorldSize", "float3(0.25, 0.25, 0.25)"},
+          {"gVoxelColorMultiplier", "2.0"},
+          {"gVoxelMultiSample", "4.0"}}) {
+        ASSERT_TRUE(PinUniform(text, name, value));
+    }
+    // Two columns a store: the voxel's index and the first word's halves; the second word's halves and the
+    // number of stores.
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    int column = int(position.x);\n"
+        "    AMStoreVoxel(float3(-1.3, 2.7, 33.1), float3(0.6, -0.48, 0.64), float4(0.5, 0.25, 4.0, 1.0), "
+        "0.8);\n"
+        "    int k = column / 2;\n"
+        "    return column % 2 == 0 ? float4(gProbeIndex[k], gProbeX[k] >> 16, gProbeX[k] & 0xffffu, 0.0)\n"
+        "                           : float4(gProbeY[k] >> 16, gProbeY[k] & 0xffffu, gProbeStores, 0.0);\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DVCT_VOXELIZATION -DDISCRETE_LIGHT")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 6, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    // The voxel of (-1.3, 2.7, 33.1) in a volume 32 wide, one voxel in from the border.
+    const int voxel[3] = {123, 11, 5};
+    const int faces[3] = {0, 3, 4};
+    const double weights[3] = {0.6, 0.48, 0.64};
+    const double colour[4] = {0.5 / 2 * 0.8, 0.25 / 2 * 0.8, 4.0 / 2 * 0.8, 0.8};
+    for (int k = 0; k < 3; ++k) {
+        const double index = (voxel[2] * 130 + voxel[1]) * 780 + voxel[0] + 130 * faces[k];
+        double parts[4];
+        for (int c = 0; c < 4; ++c) {
+            parts[c] = std::min(std::floor(colour[c] * weights[k] * 1024 + 0.5), 1024.0);
+        }
+        const Color& first = pixels.At(2 * k, 0);
+        const Color& second = pixels.At(2 * k + 1, 0);
+        EXPECT_EQ(first[0], index) << "face " << faces[k];
+        EXPECT_EQ(first[1], parts[0]) << "red, face " << faces[k];
+        EXPECT_EQ(first[2], parts[1]) << "green, face " << faces[k];
+        EXPECT_EQ(second[0], parts[2]) << "blue, face " << faces[k];
+        EXPECT_EQ(second[1], parts[3]) << "alpha, face " << faces[k];
+        EXPECT_EQ(second[2], 3.0f);
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
