@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 namespace Vyr::Test {
 namespace {
@@ -445,6 +446,39 @@ TEST_F(WoodGraphShapes, TheFragmentsOfEachSwitch) {
     ASSERT_TRUE(clip);
     ASSERT_TRUE(clip->Input(N("SurfaceCutout")));
     EXPECT_EQ(clip->Input(N("SurfaceCutout"))->Connection(), nullptr);
+}
+
+// Each of the four offset heights reads the earlywood ratio at its own offset.
+TEST_F(WoodGraphShapes, EachReliefHeightReadsTheRatioAtItsOwnOffset) {
+    const struct {
+        const char* height;
+        const char* ratio;
+        Configure configure;
+    } rows[] = {
+        {"PoreHeightVariation", "ComputeEarlyWoodRatio", [](Wood&) {}},
+        {"LatewoodHeightVariation", "ComputeEarlyWoodRatioAA",
+         [](Wood& m) {
+             m.PoreMode(Wood::PoreModeNone);
+             m.LatewoodBumpEnabled(true);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.height);
+        Wood material;
+        row.configure(material);
+        const WoodGraphs graphs(material);
+        ASSERT_TRUE(graphs.Main());
+        const std::vector<AFragment*> heights = Members(*graphs.Main(), row.height);
+        ASSERT_EQ(heights.size(), 4u);
+        std::set<AFragment*> ratios;
+        for (AFragment* height : heights) {
+            AFragment* ratio = Feeding(height, "EarlyWoodRatio");
+            ASSERT_TRUE(ratio);
+            EXPECT_EQ(ratio->Name(), N(row.ratio));
+            ratios.insert(ratio);
+        }
+        EXPECT_EQ(ratios.size(), heights.size());
+    }
 }
 
 TEST_F(WoodGraphShapes, WithoutReliefTheSurfaceNormalAndFrameStayTheMeshs) {

@@ -143,9 +143,15 @@ TEST_F(VoxelizeEffectTest, ChannelsReadBackAsTheyWereSet) {
     mVoxelize->CutoutOpacity(FloatSource(map));
     EXPECT_TRUE(mVoxelize->HasCutoutMap());
     EXPECT_TRUE(mVoxelize->IsTransparent(*mContext, nullptr));
-    // A map kind whose texture is gone reads back as white.
-    mVoxelize->Values().AsInt(RowIndex(VoxelizeEffect::kParameters, L"DiffuseColorSource"), 3);
+    // A colour map whose texture is gone reads back as white, a float map as 0.
+    constexpr auto& kRows = VoxelizeEffect::kParameters;
+    mVoxelize->Values().AsInt(RowIndex(kRows, L"DiffuseColorSource"), 3);
     EXPECT_EQ(mVoxelize->DiffuseColor(), ColorSource(vec3<float>(1, 1, 1)));
+    mVoxelize->DiffuseColor2(ColorSource(map));
+    mVoxelize->Values().AsTexture(RowIndex(kRows, L"DiffuseColor2Map"), nullptr);
+    EXPECT_EQ(mVoxelize->DiffuseColor2(), ColorSource(vec3<float>(1, 1, 1)));
+    mVoxelize->Values().AsTexture(RowIndex(kRows, L"DiffuseLevelMap"), nullptr);
+    EXPECT_EQ(mVoxelize->DiffuseLevel(), FloatSource(0.0f));
 }
 
 TEST_F(VoxelizeEffectTest, ItsValuesReachItsVariant) {

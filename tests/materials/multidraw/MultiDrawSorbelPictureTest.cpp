@@ -247,6 +247,9 @@ struct Light {
     /// A shadow map of one texel, seen through identity transforms over the depth range 0 to 1.
     enum Shadow { None = 0, PCF = 1, Variance = 3 } shadow = None;
     std::array<std::uint8_t, 4> shadowTexel = {};
+    /// Where set, the depth of the map's top left texel, which the other three do not share; such a map is
+    /// read unfiltered and clamped at its edges.
+    std::optional<std::uint8_t> cornerDepth = {};
     double threshold = 0;
 };
 
@@ -291,11 +294,21 @@ V3 GlossOf(const Scene& scene, double glossiness) {
             kGlossGain[2] * kGlossCoefficient * texel[2] / 255};
 }
 
-/// How much of a light reaches a point at depth 0.5 in its shadow map: 1 lit, 0 in shadow.
-double Lit(const Light& light) {
+/// How much of a light reaches the point `Pw` at depth 0.5 in its shadow map: 1 lit, 0 in shadow.
+double Lit(const Light& light, const V3& Pw) {
     const double depth = 0.5, first = light.shadowTexel[0] / 255.0, second = light.shadowTexel[1] / 255.0;
     if (light.shadow == Light::PCF) {
-        return depth <= first ? 1 : 0;
+        // Four tests a texel apart, from half a texel before the point, weighed by where it lies between
+        // them.
+        const auto test = [&](double u, double v) {
+            const bool corner = light.cornerDepth && u < 0.5 && v < 0.5;
+            return depth <= (corner ? *light.cornerDepth / 255.0 : first) ? 1.0 : 0.0;
+        };
+        const double texel = 0.5, u = Pw[0] * 0.5 + 0.5 - 0.5 * texel, v = -Pw[1] * 0.5 + 0.5 - 0.5 * texel;
+        const double fu = 2 * u - std::floor(2 * u), fv = 2 * v - std::floor(2 * v);
+        const double top = test(u, v) + (test(u + texel, v) - test(u, v)) * fu,
+                     bottom = test(u, v + texel) + (test(u + texel, v + texel) - test(u, v + texel)) * fu;
+        return top + (bottom - top) * fv;
     }
     const double variance = std::max(second - first * first, 1e-6), d = depth - first;
     const double bound = std::max(depth <= first ? 1.0 : 0.0, variance / (variance + d * d));
@@ -358,7 +371,7 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
                                                                              m.glossiness, m.anisotropy)
                                                 : UberLobes::WardIsotropic(Ns, L, V, m.glossiness);
         const double lit =
-            light.shadow == Light::None ? 1 : 1 - scene.shadowDensity + scene.shadowDensity * Lit(light);
+            light.shadow == Light::None ? 1 : 1 - scene.shadowDensity + scene.shadowDensity * Lit(light, Pw);
         for (int i = 0; i < 3; ++i) {
             const double shadowed =
                 scene.shadowColor[i] + (scale * light.color[i] - scene.shadowColor[i]) * lit;
@@ -707,7 +720,17 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
     for (const auto& [light, shadowUnit] : shadowUnits) {
-        SolidTexture(GL_TEXTURE_2D, shadowUnit, scene.lights[static_cast<std::size_t>(light)].shadowTexel);
+        const Light& each = scene.lights[static_cast<std::size_t>(light)];
+        SolidTexture(GL_TEXTURE_2D, shadowUnit, each.shadowTexel);
+        if (each.cornerDepth) {
+            std::array<std::uint8_t, 4> corner = each.shadowTexel;
+            corner[0] = *each.cornerDepth;
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
     }
     if (bumpy) {
         ASSERT_GE(bumpUnit, 0);
@@ -1135,8 +1158,9 @@ const std::vector<std::array<std::uint8_t, 4>> kGlossSlices = {
     {250, 240, 230, 255}, {200, 100, 50, 255}};
 
 // The glossy environment lights the highlight through the slice that each glossiness picks. A
-// percentage-closer map that holds a nearer depth puts the first light in shadow, and a variance map lets
-// through what Chebyshev's bound allows above the threshold; the third light casts no shadow.
+// percentage-closer map that holds a nearer depth puts the first light in shadow but for its top left texel,
+// which lets it through, filtered between the texels; a variance map lets through what Chebyshev's bound
+// allows above the threshold; the third light casts no shadow.
 TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnvironment) {
     const auto material = [](const char* name, float glossiness) {
         return Material{.name = name,
@@ -1154,17 +1178,19 @@ TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnviron
                         .glossiness = glossiness,
                         .phong = true};
     };
-    const auto light = [](V3 direction, Light::Shadow shadow, std::array<std::uint8_t, 4> texel) {
+    const auto light = [](V3 direction, Light::Shadow shadow, std::array<std::uint8_t, 4> texel,
+                          std::optional<std::uint8_t> corner = {}) {
         return Light{.kind = Light::Directional,
                      .color = {0.5f, 0.4f, 0.3f},
                      .specular = {0.75f, 0.75f, 0.75f},
                      .direction = direction,
                      .shadow = shadow,
                      .shadowTexel = texel,
+                     .cornerDepth = corner,
                      .threshold = 0.25};
     };
     Draw({material("broad highlight", 0.25f), material("narrow highlight", 0.5f)},
-         {.lights = {light({0.6f, 0, -0.8f}, Light::PCF, {64, 0, 0, 255}),
+         {.lights = {light({0.6f, 0, -0.8f}, Light::PCF, {64, 0, 0, 255}, 255),
                      light({0, 0.6f, -0.8f}, Light::Variance, {102, 51, 0, 255}),
                      light({-0.28f, 0, -0.96f}, Light::None, {})},
           .viewDirection = Normalized({0.25, 0.25, 1}),
