@@ -83,6 +83,29 @@ TEST_F(LightCamera, ASpotLightSeesTheBoxAheadOfItBetweenItsClipPlanes) {
     EXPECT_NEAR(camera->NearClip(), 0.2, 1e-4) << "a hundredth of the far distance";
 }
 
+// A light kept in a locale far from the origin views the world from its place in double precision.
+TEST_F(LightCamera, ALightInALocaleViewsTheWorldFromItsPlace) {
+    Objects::GridLocaleStrategy strategy(4);
+    const vec3<double> far(1e6, 0, 0), ahead = far + vec3<double>(0, 0, 10);
+    const SBox3 world(ahead - vec3<double>(1, 1, 1), ahead + vec3<double>(1, 1, 1));
+    for (const ELightType type : {ELightType::Spot, ELightType::Directional}) {
+        BasicLightValues values = Light(type, {}, {0, 0, 1});
+        values.Position(far, &strategy);
+        const BasicLightProperties light(values);
+        ASSERT_NE(light.Locale(), nullptr);
+        const AutoPtr camera = new ARenderCamera;
+        SBox3 box = world;
+        ASSERT_TRUE(ARenderCamera::ComputeLightCamera(*camera, light, box));
+        const mat4<double>* view = camera->ViewMatrixDouble();
+        ASSERT_NE(view, nullptr);
+        // The spot light looks from its place, the directional light from the box's radius before its centre.
+        const vec4<double> centre = *view * vec4<double>(ahead, 1);
+        EXPECT_NEAR(centre.x, 0, 1e-6);
+        EXPECT_NEAR(centre.y, 0, 1e-6);
+        EXPECT_NEAR(centre.z, type == ELightType::Spot ? 10 : world.Radius(), 1e-6);
+    }
+}
+
 TEST_F(LightCamera, OtherLightsLeaveTheCameraAsItWas) {
     SBox3 box(vec3<double>(-1, -1, -1), vec3<double>(1, 1, 1));
     const AutoPtr camera = new ARenderCamera;
