@@ -77,6 +77,10 @@ TEST_F(LightCamera, ASpotLightSeesTheBoxAheadOfItBetweenItsClipPlanes) {
     EXPECT_NEAR(camera->VerticalFieldOfView(), 2.5f, 1e-5);
     EXPECT_NEAR(camera->HorizontalFieldOfView(), 2.5f, 1e-5);
     EXPECT_NEAR(Length(camera->Up() - vec3<float>(0, 1, 0)), 0, 1e-6);
+    // Along x the crosses with y and z are as long: the first of them is the up.
+    const BasicLightProperties across(Light(ELightType::Spot, {-10, 0, 10}, {1, 0, 0}));
+    ASSERT_TRUE(ARenderCamera::ComputeLightCamera(*camera, across, box));
+    EXPECT_NEAR(Length(camera->Up() - vec3<float>(0, 0, 1)), 0, 1e-6);
 
     SBox3 behind(vec3<double>(-1, -1, -5), vec3<double>(1, 1, 20));
     ASSERT_TRUE(ARenderCamera::ComputeLightCamera(*camera, spot, behind));
