@@ -398,6 +398,9 @@ TEST_F(Lights, TheRecordCarriesTheLightsValuesInTheWorldLocaleOfTheContext) {
     ASSERT_TRUE(shadowed->GetShadingData(*mContext, record));
     EXPECT_EQ(record.flags, 7u);
     EXPECT_EQ(record.kind, LightShadingData::KIND_POINT);
+    const AutoPtr distant = new LightInstance(ELightType::Directional, false);
+    ASSERT_TRUE(distant->GetShadingData(*mContext, record));
+    EXPECT_EQ(record.kind, LightShadingData::KIND_DIRECTIONAL);
 }
 
 /// A random light-to-world frame: rows are the axes, the last one the position.
