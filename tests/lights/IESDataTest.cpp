@@ -132,6 +132,8 @@ TEST_F(IESRead, RefusesBadFiles) {
         {"units type 3", replaced("1 10 1 1 2", "1 10 1 1 3")},
         {"tilt orientation 0", with([](IESFile& f) { f.tilt = "INCLUDE\n0 2\n0 90\n1 1"; })},
         {"tilt orientation 4", with([](IESFile& f) { f.tilt = "INCLUDE\n4 2\n0 90\n1 1"; })},
+        {"tilt orientation 0 before the lamps", with([](IESFile& f) { f.tilt = "INCLUDE\n0"; })},
+        {"a tilt of one angle", with([](IESFile& f) { f.tilt = "INCLUDE\n1 1"; })},
         {"tilt ends at 120", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n0 60 120\n1 1 1"; })},
         {"tilt starts at 5", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n5 45 90\n1 1 1"; })},
         {"tilt angles fall", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n0 50 40\n1 1 1"; })},

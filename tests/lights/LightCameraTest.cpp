@@ -77,10 +77,37 @@ TEST_F(LightCamera, ASpotLightSeesTheBoxAheadOfItBetweenItsClipPlanes) {
     EXPECT_NEAR(camera->VerticalFieldOfView(), 2.5f, 1e-5);
     EXPECT_NEAR(camera->HorizontalFieldOfView(), 2.5f, 1e-5);
     EXPECT_NEAR(Length(camera->Up() - vec3<float>(0, 1, 0)), 0, 1e-6);
+    // Along x the crosses with y and z are as long: the first of them is the up.
+    const BasicLightProperties across(Light(ELightType::Spot, {-10, 0, 10}, {1, 0, 0}));
+    ASSERT_TRUE(ARenderCamera::ComputeLightCamera(*camera, across, box));
+    EXPECT_NEAR(Length(camera->Up() - vec3<float>(0, 0, 1)), 0, 1e-6);
 
     SBox3 behind(vec3<double>(-1, -1, -5), vec3<double>(1, 1, 20));
     ASSERT_TRUE(ARenderCamera::ComputeLightCamera(*camera, spot, behind));
     EXPECT_NEAR(camera->NearClip(), 0.2, 1e-4) << "a hundredth of the far distance";
+}
+
+// A light kept in a locale far from the origin views the world from its place in double precision.
+TEST_F(LightCamera, ALightInALocaleViewsTheWorldFromItsPlace) {
+    Objects::GridLocaleStrategy strategy(4);
+    const vec3<double> far(1e6, 0, 0), ahead = far + vec3<double>(0, 0, 10);
+    const SBox3 world(ahead - vec3<double>(1, 1, 1), ahead + vec3<double>(1, 1, 1));
+    for (const ELightType type : {ELightType::Spot, ELightType::Directional}) {
+        BasicLightValues values = Light(type, {}, {0, 0, 1});
+        values.Position(far, &strategy);
+        const BasicLightProperties light(values);
+        ASSERT_NE(light.Locale(), nullptr);
+        const AutoPtr camera = new ARenderCamera;
+        SBox3 box = world;
+        ASSERT_TRUE(ARenderCamera::ComputeLightCamera(*camera, light, box));
+        const mat4<double>* view = camera->ViewMatrixDouble();
+        ASSERT_NE(view, nullptr);
+        // The spot light looks from its place, the directional light from the box's radius before its centre.
+        const vec4<double> centre = *view * vec4<double>(ahead, 1);
+        EXPECT_NEAR(centre.x, 0, 1e-6);
+        EXPECT_NEAR(centre.y, 0, 1e-6);
+        EXPECT_NEAR(centre.z, type == ELightType::Spot ? 10 : world.Radius(), 1e-6);
+    }
 }
 
 TEST_F(LightCamera, OtherLightsLeaveTheCameraAsItWas) {

@@ -152,6 +152,17 @@ TEST_F(Lights, AnEnvironmentFeedsItsTargetAndReadsTheMaterialsNormal) {
         EXPECT_EQ(SourceOf(sky, "Nw"), withNormal ? "normal.Nw" : "null");
         EXPECT_EQ(wiring.connected.Count(), withNormal ? 2 : 1);
     }
+    // An output of another type than the target's feeds nothing.
+    const auto dim = MakeFragment("dim", {}, {});
+    AddOutput(*dim, "out", EType::Float);
+    environment->ShaderFragment(dim);
+    Wiring wiring;
+    AAttachable scratch;
+    AFragment* root = material.surface;
+    EXPECT_TRUE(
+        environment->ConnectToGraph(root, material.instance, scratch, wiring.connected, names, mScheme));
+    EXPECT_EQ(SourceOf(material.surface, "ambientIn"), "null");
+    EXPECT_EQ(wiring.connected.Count(), 0);
 }
 
 using StandardShadower = SystemTest;
@@ -270,6 +281,11 @@ TEST_F(Lights, AWriteThroughACopyIsAChangeOfTheLightCopied) {
     EXPECT_EQ(copy->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 3) << "the copy sees its write too";
     light->StampChanges(4);
     EXPECT_EQ(light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 2) << "nothing new";
+    // The copy that stamps first takes the marks off the inputs; the light still learns of the write.
+    copy->LightProperties().Color({1, 0, 0});
+    copy->StampChanges(5);
+    light->StampChanges(5);
+    EXPECT_EQ(light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 5);
 }
 
 TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) {
@@ -382,6 +398,9 @@ TEST_F(Lights, TheRecordCarriesTheLightsValuesInTheWorldLocaleOfTheContext) {
     ASSERT_TRUE(shadowed->GetShadingData(*mContext, record));
     EXPECT_EQ(record.flags, 7u);
     EXPECT_EQ(record.kind, LightShadingData::KIND_POINT);
+    const AutoPtr distant = new LightInstance(ELightType::Directional, false);
+    ASSERT_TRUE(distant->GetShadingData(*mContext, record));
+    EXPECT_EQ(record.kind, LightShadingData::KIND_DIRECTIONAL);
 }
 
 /// A random light-to-world frame: rows are the axes, the last one the position.

@@ -448,7 +448,16 @@ TEST_F(IESMode, ItemsCompareByProfileAndName) {
     EXPECT_TRUE(copy->ValueEquals(item));
     copy->Name(VYR_NAME(L"b"));
     EXPECT_FALSE(copy->ValueEquals(item));
-    EXPECT_EQ(item->SizeInMemory(EMemoryScope::System), sizeof(IESLightingMode));
+    EXPECT_FALSE(copy->ValueEquals(nullptr));
+    // An assigned item takes the other's profile as well as its name.
+    const AutoPtr<IESLightingModeItem> assigned = new IESLightingModeItem(mDevice);
+    assigned->Name(VYR_NAME(L"b"));
+    EXPECT_FALSE(assigned->ValueEquals(copy));
+    *assigned = *copy;
+    EXPECT_TRUE(assigned->ValueEquals(copy));
+    for (const EMemoryScope scope : {EMemoryScope::System, EMemoryScope::All}) {
+        EXPECT_EQ(item->SizeInMemory(scope), sizeof(IESLightingMode));
+    }
     EXPECT_EQ(item->SizeInMemory(EMemoryScope::Device), 0u);
     EXPECT_EQ(item->Owner(), &mDevice->Caches().IESLightingModes());
 }

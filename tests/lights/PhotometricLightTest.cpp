@@ -249,6 +249,13 @@ TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
     EXPECT_FLOAT_EQ(record.atlasOrigin[1], std::cos(0.5f));
     EXPECT_EQ(record.atlasIndex, LightShadingData::NO_ATLAS_ENTRY) << "the cache gives it an entry later";
     EXPECT_EQ(record.kind, 3u);
+    EXPECT_EQ(vec3<float>::Load(record.up), light->LightUp());
+    EXPECT_EQ(std::pair(record.atlasSize[0], record.atlasSize[1]), std::pair(1.0f, 1.0f));
+    mat4<float> inverseWorld;
+    std::memcpy(&inverseWorld,
+                reinterpret_cast<const char*>(&record) + offsetof(LightShadingData, ambientColor),
+                sizeof inverseWorld);
+    EXPECT_EQ(inverseWorld, light->Description().raw->LightIWMat) << "in the last four rows";
     light->LightingMode(AutoPtr<ALightingMode>(new IsotropicLightingMode));
     light->UpdateData(context);
     ASSERT_TRUE(light->GetShadingData(*context, record));

@@ -106,6 +106,7 @@ TEST_F(TargetInstances, WithOcclusionTargetsTheOutputAlsoWritesDepthAndNormalExc
     AFragment* final = graph->PrimaryOutput()->Parent();
     EXPECT_EQ(TextOf(final->Name()), "SSAOPixelOutput");
     EXPECT_EQ(SourceOf(final, "DepthVal"), "MRTDepth.out");
+    EXPECT_EQ(SourceOf(final, "NormalVal"), "MRTNormal.out");
     EXPECT_EQ(SourceOf(final, "color"), "weigh.out");
     EXPECT_EQ(Wire(*average, scheme, connected), first.Get()) << "the second wiring reuses the copy";
     // Another mode of the instance brings its own graph, of which the wiring makes a copy afresh.

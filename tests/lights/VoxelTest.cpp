@@ -132,6 +132,7 @@ TEST_F(VoxelConeTracing, TheHistogramFindsTheValueAboveTheLargestSamples) {
     EXPECT_THAT(thresholds, ElementsAre(0.0625f, 0.125f, 0.25f, 0.5f));
     histogram.Insert(0.01f);
     EXPECT_EQ(histogram.Bins()[0].count, 1);
+    EXPECT_FLOAT_EQ(histogram.GetCount(1), 0.0625f) << "the first bin counts too";
     histogram.Reset(1, 0, 4, 0.5f);
     for (const float sample : {0.3f, 0.6f, 0.7f}) {
         histogram.Insert(sample);
