@@ -222,8 +222,16 @@ TEST_F(ActivationTest, ItemValuesFollowTheirGroupAndFunctions) {
                                  IParameterActivationTarget* target) { target->ActivateInt(*parameter, 7); });
     EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 7)", "ActivateFloat(depth, 0)"));
 
+    // A parameter that takes another's contents takes its function too.
+    const AutoPtr<AParameter> other = new AParameter(Intern(L"weight"), EParameterType::Float);
+    other->ActivationFunction([](ADrawContext&, const AParameter*& parameter, const ParameterValues*, int,
+                                 IParameterActivationTarget* target) { target->ActivateInt(*parameter, 9); });
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 7)", "ActivateFloat(depth, 0)"));
+    weight = *other;
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 9)", "ActivateFloat(depth, 0)"));
+
     effect.ParametersItem()->RemoveAt(1);
-    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 7)"));
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 9)"));
     weight.ActivationFunction(nullptr);
     EXPECT_THAT(Draw(*instance), IsEmpty());
 }

@@ -22,8 +22,12 @@
 
 #include <glm/ext.hpp>
 
+#include <numbers>
+
 namespace Vyr::Devices {
 namespace {
+
+using testing::ElementsAre;
 
 mat4<float> FromGLM(const glm::dmat4& matrix) {
     return mat4<float>(glm::value_ptr(matrix));
@@ -420,6 +424,101 @@ TEST_F(SystemParametersTest, TheShadowRowsReadTheShadowersOfTheLights) {
         "ActivateMatrixArray(p, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, "
         "0, 1, 0, 2, 0, 0, 1" +
             zero + zero + ")");
+}
+
+// The light array holds the directional lights, then the point lights, then the spots, of the first lights
+// that fit it; the counts of each type follow the same first lights.
+TEST_F(SystemParametersTest, TheLightArrayAndItsCountsTakeTheFirstLightsThatFit) {
+    struct Record {
+        float color[4], ambient[4], specular[4], direction[4], position[4], attenuation[4], cone[4];
+    };
+    struct ArrayTarget : LastValueTarget {
+        void ActivateInt(P, int value) override { lastInt = value; }
+        void ActivateStructArray(P, const void* data, int count) override {
+            const auto* first = static_cast<const Record*>(data);
+            records.assign(first, first + (data ? count : 0));
+            sentCount = count;
+        }
+        int lastInt = -1, sentCount = -1;
+        std::vector<Record> records;
+    };
+    const auto send = [&](const wchar_t* semantic, int size) {
+        ArrayTarget target;
+        const AutoPtr<AParameter> parameter = new AParameter(Intern(L"p"), EParameterType::Float4, size);
+        const AParameter* sent = parameter;
+        Sys::ShaderParameters().Find(Intern(semantic))->Function(*mContext, sent, nullptr, 0, &target);
+        return target;
+    };
+    // The light of each type by its colour's red.
+    const auto ids = [](const ArrayTarget& target) {
+        std::vector<float> red;
+        for (const Record& record : target.records) {
+            red.push_back(record.color[0]);
+        }
+        return red;
+    };
+
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->LocalGraphicScheme(scheme);
+    const ArrayTarget dark = send(L"lightarray", 8);
+    ASSERT_EQ(dark.sentCount, 1) << "a dark record overwrites the first";
+    EXPECT_EQ(dark.records[0].color[3], 0);
+    EXPECT_EQ(send(L"pointlightcount", 0).lastInt, 0);
+
+    const auto add = [&](ELightType type, float id) {
+        BasicLightValues values;
+        values.type = type;
+        values.color = {id, 0, 0};
+        values.ambientColor = {0, id, 0};
+        values.specularColor = {0, 0, id};
+        values.position = {1, 2, 3};
+        values.direction = {0, 3, 4};
+        values.attenuation = {1, 0.5f, 0.25f};
+        values.range = 20;
+        values.spotCone = {2 * std::numbers::pi_v<float> / 3, std::numbers::pi_v<float>};
+        scheme->AddInstance(new LightInstance(values));
+    };
+    add(ELightType::Spot, 1);
+    add(ELightType::Point, 2);
+    add(ELightType::Directional, 3);
+    add(ELightType::Point, 4);
+    add(ELightType::User, 5);
+
+    EXPECT_THAT(ids(send(L"lightarray", 8)), ElementsAre(3, 2, 4, 1));
+    EXPECT_THAT(ids(send(L"lightarray", 2)), ElementsAre(2, 1));
+    const ArrayTarget none = send(L"lightarray", 0);
+    EXPECT_EQ(none.sentCount, 0);
+    const struct {
+        const wchar_t* semantic;
+        int size, count;
+    } counts[] = {
+        {L"pointlightcount", 0, 2}, {L"pointlightcount", 2, 1}, {L"pointlightcount", 3, 1},
+        {L"dirlightcount", 2, 0},   {L"dirlightcount", 3, 1},   {L"spotlightcount", 0, 1},
+        {L"spotlightcount", 1, 1},  {L"dirlightcount", 0, 1},
+    };
+    for (const auto& [semantic, size, count] : counts) {
+        EXPECT_EQ(send(semantic, size).lastInt, count) << ToUtf8(semantic) << " of " << size;
+    }
+
+    // Each type fills the fields that it has, and leaves the others zero.
+    const std::vector<Record> records = send(L"lightarray", 8).records;
+    const auto row = [](const float(&v)[4]) { return std::vector<float>(v, v + 4); };
+    const Record& directional = records[0];
+    EXPECT_THAT(row(directional.ambient), ElementsAre(0, 3, 0, 1));
+    EXPECT_THAT(row(directional.specular), ElementsAre(0, 0, 3, 1));
+    EXPECT_THAT(row(directional.direction), ElementsAre(0, -0.6f, -0.8f, 0));
+    EXPECT_THAT(row(directional.position), ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT(row(directional.attenuation), ElementsAre(0, 0, 0, 0));
+    const Record& point = records[1];
+    EXPECT_THAT(row(point.direction), ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT(row(point.position), ElementsAre(1, 2, 3, 1));
+    EXPECT_THAT(row(point.attenuation), ElementsAre(1, 0.5f, 0.25f, 20));
+    EXPECT_THAT(row(point.cone), ElementsAre(0, 0, 0, 0));
+    const Record& spot = records[3];
+    EXPECT_THAT(row(spot.direction), ElementsAre(0, -0.6f, -0.8f, 0));
+    EXPECT_THAT(row(spot.position), ElementsAre(1, 2, 3, 1));
+    EXPECT_NEAR(spot.cone[0], 0.5f, 1e-6);
+    EXPECT_NEAR(spot.cone[1], 0.0f, 1e-6);
 }
 
 // The cone-tracing rows send what the scheme's setting holds, and nothing without a setting.
