@@ -10,6 +10,7 @@
 #include "vyr/fragments/FragmentParameter.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/geometry/SimpleMesh.h"
+#include "vyr/lights/IBLInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/Shadower.h"
 #include "vyr/lights/VoxelClipRegions.h"
@@ -17,7 +18,9 @@
 #include "vyr/objects/math/Locale.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/states/DeviceState.h"
+#include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Raster.h"
+#include "vyr/textures/Texture.h"
 #include "vyr/textures/TextureInstance.h"
 
 #include <glm/ext.hpp>
@@ -28,6 +31,7 @@ namespace Vyr::Devices {
 namespace {
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 mat4<float> FromGLM(const glm::dmat4& matrix) {
     return mat4<float>(glm::value_ptr(matrix));
@@ -519,6 +523,129 @@ TEST_F(SystemParametersTest, TheLightArrayAndItsCountsTakeTheFirstLightsThatFit)
     EXPECT_THAT(row(spot.position), ElementsAre(1, 2, 3, 1));
     EXPECT_NEAR(spot.cone[0], 0.5f, 1e-6);
     EXPECT_NEAR(spot.cone[1], 0.0f, 1e-6);
+}
+
+// The image-based rows read the scheme's last image-based lighting that has the shader; without one, the
+// environments that feed the material's input of that name, the last one first.
+TEST_F(SystemParametersTest, TheEnvironmentRowsTakeTheLastImageBasedLightingElseTheEnvironments) {
+    struct EnvironmentTarget : LastValueTarget {
+        void ActivateIrradianceEnvParameters(P, EnvironmentInstance* environment) override {
+            sent.push_back(environment);
+        }
+        void ActivateRadianceEnvParameters(P, EnvironmentInstance* environment) override {
+            sent.push_back(environment);
+        }
+        void ActivateGlossEnvParameters(P, EnvironmentInstance* environment) override {
+            sent.push_back(environment);
+        }
+        void ActivateTexture(P, IBaseRaster* raster, bool linearize, bool) override {
+            texture = raster;
+            srgb = linearize;
+        }
+        void ActivateSampler(P, ASamplerState* state) override { sampler = state; }
+        std::vector<EnvironmentInstance*> sent;
+        IBaseRaster* texture = reinterpret_cast<IBaseRaster*>(1);
+        bool srgb = false;
+        ASamplerState* sampler = reinterpret_cast<ASamplerState*>(1);
+    };
+    const auto send = [&](const wchar_t* semantic) {
+        EnvironmentTarget target;
+        const AutoPtr<AParameter> parameter = new AParameter(Intern(L"p"), EParameterType::Texture2);
+        const AParameter* sent = parameter;
+        Sys::ShaderParameters().Find(Intern(semantic))->Function(*mContext, sent, nullptr, 0, &target);
+        return target;
+    };
+    const auto map = [&](const wchar_t* semantic) { return send(semantic).texture; };
+    const auto fragment = [](std::initializer_list<std::pair<const wchar_t*, TextureInstance*>> textures,
+                             EParameterType type = EParameterType::Texture2) {
+        const AutoPtr<AFragment> made = new ShadeFragment;
+        for (const auto& [name, texture] : textures) {
+            auto* input = new InParameter(made, Intern(name), type, 0);
+            input->AsTexture(texture);
+            made->Inputs().Add(input);
+        }
+        return made;
+    };
+    const auto texture = [] { return AutoPtr<TextureInstance>(new TextureInstance(new DummyOwner(4, 4))); };
+    const auto environment = [&](const wchar_t* feeds, TextureInstance* map, EParameterType type) {
+        const AutoPtr<EnvironmentInstance> made = new EnvironmentInstance;
+        made->ShaderFragment(map ? fragment({{L"map", map}}, type) : fragment({}));
+        made->TargetParamName(Intern(feeds));
+        return made;
+    };
+
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->LocalGraphicScheme(scheme);
+    EXPECT_THAT(send(L"iblirradiance").sent, IsEmpty());
+    EXPECT_EQ(map(L"environmentradiancemap"), nullptr);
+    EXPECT_EQ(send(L"environmentradiancemapsampler").sampler, nullptr);
+
+    const AutoPtr<TextureInstance> cube = texture(), flat = texture(), diffuse = texture();
+    const AutoPtr<EnvironmentInstance> first = environment(L"SpecularEnv", cube, EParameterType::TextureCube),
+                                       second = environment(L"SpecularEnv", flat, EParameterType::Texture2),
+                                       third =
+                                           environment(L"IrradianceEnv", diffuse, EParameterType::Texture2),
+                                       other = environment(L"Elsewhere", diffuse, EParameterType::Texture2),
+                                       older =
+                                           environment(L"IrradianceEnv", cube, EParameterType::TextureCube),
+                                       blank = environment(L"SpecularEnv", nullptr, EParameterType::Texture2);
+    for (EnvironmentInstance* each :
+         {older.Get(), first.Get(), second.Get(), third.Get(), other.Get(), blank.Get()}) {
+        scheme->AddInstance(each);
+    }
+    EXPECT_THAT(send(L"iblradiance").sent, ElementsAre(blank.Get(), second.Get(), first.Get()));
+    EXPECT_THAT(send(L"iblirradiance").sent, ElementsAre(third.Get()));
+    EXPECT_THAT(send(L"iblgloss").sent, IsEmpty());
+    EXPECT_EQ(map(L"environmentradiancemap"), flat->TheTexture());
+    EXPECT_EQ(map(L"environmentirradiancemap"), diffuse->TheTexture());
+    EXPECT_EQ(map(L"environmentglossymap"), nullptr) << "only image-based lighting has a glossy map";
+    scheme->RemoveInstance(second);
+    EXPECT_EQ(map(L"radianceenvironmentmap"), cube->TheTexture());
+
+    // Image-based lighting comes before the environments.
+    const AutoPtr<TextureInstance> radiance = texture(), glossy = texture(), irradiance = texture();
+    radiance->SamplerState(new ASamplerState);
+    radiance->SamplerState()->LinearizeSRGB(true);
+    const AutoPtr<IBLInstance> lit = new IBLInstance;
+    lit->SpecularShader(fragment({{L"radiance_tex", radiance}, {L"glossy_tex", glossy}}));
+    lit->IrradianceShader(fragment({{L"cube", irradiance}}, EParameterType::TextureCube));
+    scheme->AddInstance(lit);
+    EXPECT_THAT(send(L"iblradiance").sent, ElementsAre(lit.Get()));
+    EXPECT_THAT(send(L"iblirradiance").sent, ElementsAre(lit.Get()));
+    EXPECT_THAT(send(L"iblgloss").sent, ElementsAre(lit.Get()));
+    const EnvironmentTarget radianceMap = send(L"environmentradiancemap");
+    EXPECT_EQ(radianceMap.texture, radiance->TheTexture());
+    EXPECT_TRUE(radianceMap.srgb);
+    EXPECT_EQ(send(L"radianceenvironmentmapsampler").sampler, radiance->SamplerState());
+    EXPECT_EQ(send(L"environmentglossymapsampler").sampler, nullptr);
+    EXPECT_EQ(map(L"environmentglossymap"), glossy->TheTexture());
+    EXPECT_FALSE(send(L"environmentglossymap").srgb);
+    EXPECT_EQ(map(L"environmentirradiancemap"), irradiance->TheTexture()) << "a cube when it has no texture";
+
+    // A map of another shape cannot be sampled; a texture input named "tex" comes before a cube.
+    AutoPtr<ASimpleTexture> sphere;
+    mDevice->Caches().Textures().Acquire({.format = EFORMAT_R8G8B8A8_UNORM}, nullptr, EResizeMethod::Default,
+                                         sphere);
+    sphere->EnvMapType(EEnvMapType::Sphere);
+    radiance->TheTexture(sphere);
+    EXPECT_EQ(map(L"environmentradiancemap"), nullptr);
+    sphere->EnvMapType(EEnvMapType::LatitudeLongitude);
+    EXPECT_EQ(map(L"environmentradiancemap"), sphere.Get());
+    lit->IrradianceShader(fragment({{L"cube", irradiance}, {L"tex", glossy}}));
+    EXPECT_EQ(map(L"environmentirradiancemap"), glossy->TheTexture());
+
+    // One without a texture leaves the map to the environments; one without the shader leaves none.
+    const AutoPtr<IBLInstance> bare = new IBLInstance;
+    bare->SpecularShader(fragment({}));
+    scheme->AddInstance(bare);
+    EXPECT_THAT(send(L"iblradiance").sent, ElementsAre(bare.Get()));
+    EXPECT_THAT(send(L"iblirradiance").sent, ElementsAre(third.Get()));
+    EXPECT_EQ(map(L"environmentradiancemap"), cube->TheTexture());
+    EXPECT_EQ(map(L"environmentirradiancemap"), nullptr);
+    bare->SpecularShader(nullptr);
+    EXPECT_THAT(send(L"iblgloss").sent, IsEmpty());
+    EXPECT_THAT(send(L"iblradiance").sent, ElementsAre(blank.Get(), first.Get()));
+    EXPECT_EQ(map(L"environmentradiancemap"), nullptr);
 }
 
 // The cone-tracing rows send what the scheme's setting holds, and nothing without a setting.
