@@ -505,6 +505,26 @@ TEST_F(ActivationTest, TheNestedDataKeepsAThreadsInstanceUntilItIsCleared) {
     local->Values().ClearDirty();
     data.SetDirty();
     EXPECT_FALSE(local->Values().IsDirty()) << "no longer the data's";
+
+    // The data owns the back-end's constants: a new cache deletes the one before, and the data its last.
+    struct Constants : IInstanceConstantsCache {
+        explicit Constants(int& deleted) : deleted(deleted) {}
+        ~Constants() override { ++deleted; }
+        int& deleted;
+    };
+    int deleted = 0;
+    auto* first = new Constants(deleted);
+    data.ConstantsCache(first);
+    data.ConstantsCache(first);
+    EXPECT_EQ(deleted, 0);
+    data.ConstantsCache(new Constants(deleted));
+    EXPECT_EQ(deleted, 1);
+    {
+        const AutoPtr<EffectInstance> other = InstanceWith("float c;");
+        other->InitNestedEffectData(*other->Effect());
+        dynamic_cast<NestedEffectData&>(*other->EffectData()).ConstantsCache(new Constants(deleted));
+    }
+    EXPECT_EQ(deleted, 2);
 }
 
 TEST_F(ActivationTest, PatchesOfUpToThreePointsAreDrawnAsLists) {
