@@ -209,8 +209,35 @@ TEST_F(SystemParametersTest, SettingsOfTheContextAndTheGeometry) {
     mContext->ThicknessMap(map);
     mContext->DepthTexture(map);
     mMesh->ModelBox(Box3(1, 2, 3, 4, 5, 6));
+    map->SamplerState(new ASamplerState);
+    mContext->UnlitScale(0.5f);
+    mContext->VertexColorDWORD(true);
+    mContext->ExtraOverrideAlpha(true);
+    mContext->AlphaTestReference(0.375f);
+    mContext->FlipBackFacingNormals(true);
+    mContext->DrawOrderZ(0.125f);
+    mContext->TileScale({2, 3});
+    mContext->TileOffset({0.5f, 0.25f});
+    mContext->LineWeight(1.5f);
+    mContext->BackgroundColor({0.125f, 0.25f, 0.5f, 1});
+    const std::string frame = "ActivateInt(p, " + std::to_string(Sys::FrameStamp()) + ")";
 
     const char* const cases[][3] = {
+        {"float4", "BackgroundColor", "ActivateFloat4(p, 0.125, 0.25, 0.5, 1)"},
+        {"int", "FrameNumber", frame.c_str()},
+        {"float", "UnlitScale", "ActivateFloat(p, 0.5)"},
+        {"bool", "VertexColorIsDword", "ActivateBool(p, 1)"},
+        {"bool", "ExtraOverrideAlpha", "ActivateBool(p, 1)"},
+        {"float", "AlphaTestReference", "ActivateFloat(p, 0.375)"},
+        {"bool", "FlipBackFacingNormals", "ActivateBool(p, 1)"},
+        {"float", "DrawOrderZ", "ActivateFloat(p, 0.125)"},
+        {"float2", "TileScale", "ActivateFloat2(p, 2, 3)"},
+        {"float2", "TileOffset", "ActivateFloat2(p, 0.5, 0.25)"},
+        {"float", "LineWeight", "ActivateFloat(p, 1.5)"},
+        {"float", "PointSize", "ActivateFloat(p, 1)"},
+        {"bool", "EnableTranslucency", "ActivateBool(p, 0)"},
+        {"SamplerState", "ThicknessMapSampler", "ActivateSampler(p, null)"},
+        {"SamplerState", "DepthTextureSampler", "ActivateSampler(p, ptr)"},
         {"float2", "ViewportPixelSize", "ActivateFloat2(p, 100, 200)"},
         {"float", "DepthPriority", "ActivateFloat(p, 0.25)"},
         {"int", "AlphaTestFunction", "ActivateInt(p, 8)"},
@@ -231,6 +258,8 @@ TEST_F(SystemParametersTest, SettingsOfTheContextAndTheGeometry) {
     }
 
     mContext->TranslucencyEnabled(true);
+    EXPECT_EQ(Sent("bool", "EnableTranslucency"), "ActivateBool(p, 1)");
+    EXPECT_EQ(Sent("SamplerState", "ThicknessMapSampler"), "ActivateSampler(p, ptr)");
     mMesh->AddRefCountedAttachment(Intern(L"EnhancedMeshEdgeNormalsFlagsTexture"), map->TheTexture());
     EXPECT_EQ(Sent("Texture2D", "ThicknessMap"), "ActivateTexture(p, ptr, 0, 0)");
     EXPECT_EQ(Sent("Texture2D", "MeshEdgeNormalFlagTexture"), "ActivateTexture(p, ptr, 0, 0)");
