@@ -412,17 +412,45 @@ TEST_F(TessellatedPicture, APNTriangleBulgesAlongItsNormalsOrItsEdgeNormals) {
     ExpectDepths(flat, bulge(true, false));
 }
 
-// With every normal across the plane a PN triangle stays flat, and its corners' colours spread over it as
-// over the triangle drawn without tessellation.
-TEST_F(TessellatedPicture, AFlatPNTriangleCarriesItsCornersColours) {
-    const std::vector<Channel> channels = {{Usage::Position, Float3, {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f}},
-                                           {Usage::Normal, Float3, {0, 0, -1, 0, 0, -1, 0, 0, -1}},
-                                           {Usage::Color, Float4, {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1}}};
-    mSolid->ColorSource(Source::VertexColors);
-    const Image plain = Picture(MeshOf(EPrimitiveType::TriangleList, channels));
-    ASSERT_EQ(plain.Count(kClear), kSize * (kSize + 1) / 2);
-    mSolid->PNTriangleEnabled(true);
-    EXPECT_THAT(Picture(MeshOf(PatchList(3), channels)), SamePixels(plain, 2 * kOneStep, kSize));
+// With every normal across the plane a PN triangle stays flat, and what its corners carry (colours, the
+// line data of antialiasing and of the fade by length) spreads over it as over the triangle drawn without
+// tessellation. Each row adds its channel to those before.
+TEST_F(TessellatedPicture, AFlatPNTriangleCarriesItsCornersValues) {
+    std::vector<Channel> channels = {{Usage::Position, Float3, {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f}},
+                                     {Usage::Normal, Float3, {0, 0, -1, 0, 0, -1, 0, 0, -1}}};
+    const struct {
+        const char* what;
+        Channel channel;
+        std::function<void()> enable;
+    } rows[] = {
+        {"colours",
+         {Usage::Color, Float4, {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1}},
+         [&] { mSolid->ColorSource(Source::VertexColors); }},
+        {"line length",
+         {UsageOfSet(Usage::PointSize, 10), Float1, {0.05f, 0.25f, 0.5f}},
+         [&] {
+             mSolid->LineLengthLODEnabled(true);
+             mSolid->LLLODAmount(10);
+         }},
+        {"antialiasing",
+         {TexCoordUsage(6), Float3, {0, 0, -4, 0, 1, -8, 1, 0.5f, -6}},
+         [&] {
+             mSolid->AntialiasEnabled(true);
+             mContext->LineWeight(2);
+             mContext->TransparentPass(true);
+         }},
+    };
+    for (const auto& [what, channel, enable] : rows) {
+        SCOPED_TRACE(what);
+        channels.push_back(channel);
+        enable();
+        mSolid->PNTriangleEnabled(false);
+        const Image plain = Picture(MeshOf(EPrimitiveType::TriangleList, channels));
+        ASSERT_GT(plain.Count(kClear), 0);
+        ASSERT_LT(plain.Count(kClear), kSize * kSize - 100);
+        mSolid->PNTriangleEnabled(true);
+        EXPECT_THAT(Picture(MeshOf(PatchList(3), channels)), SamePixels(plain, 2 * kOneStep, kSize));
+    }
 }
 
 // Without usable normals a PN triangle stays flat and is textured by its box, seen along the axis nearest to

@@ -222,8 +222,16 @@ TEST_F(ActivationTest, ItemValuesFollowTheirGroupAndFunctions) {
                                  IParameterActivationTarget* target) { target->ActivateInt(*parameter, 7); });
     EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 7)", "ActivateFloat(depth, 0)"));
 
+    // A parameter that takes another's contents takes its function too.
+    const AutoPtr<AParameter> other = new AParameter(Intern(L"weight"), EParameterType::Float);
+    other->ActivationFunction([](ADrawContext&, const AParameter*& parameter, const ParameterValues*, int,
+                                 IParameterActivationTarget* target) { target->ActivateInt(*parameter, 9); });
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 7)", "ActivateFloat(depth, 0)"));
+    weight = *other;
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 9)", "ActivateFloat(depth, 0)"));
+
     effect.ParametersItem()->RemoveAt(1);
-    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 7)"));
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 9)"));
     weight.ActivationFunction(nullptr);
     EXPECT_THAT(Draw(*instance), IsEmpty());
 }
@@ -497,6 +505,26 @@ TEST_F(ActivationTest, TheNestedDataKeepsAThreadsInstanceUntilItIsCleared) {
     local->Values().ClearDirty();
     data.SetDirty();
     EXPECT_FALSE(local->Values().IsDirty()) << "no longer the data's";
+
+    // The data owns the back-end's constants: a new cache deletes the one before, and the data its last.
+    struct Constants : IInstanceConstantsCache {
+        explicit Constants(int& deleted) : deleted(deleted) {}
+        ~Constants() override { ++deleted; }
+        int& deleted;
+    };
+    int deleted = 0;
+    auto* first = new Constants(deleted);
+    data.ConstantsCache(first);
+    data.ConstantsCache(first);
+    EXPECT_EQ(deleted, 0);
+    data.ConstantsCache(new Constants(deleted));
+    EXPECT_EQ(deleted, 1);
+    {
+        const AutoPtr<EffectInstance> other = InstanceWith("float c;");
+        other->InitNestedEffectData(*other->Effect());
+        dynamic_cast<NestedEffectData&>(*other->EffectData()).ConstantsCache(new Constants(deleted));
+    }
+    EXPECT_EQ(deleted, 2);
 }
 
 TEST_F(ActivationTest, PatchesOfUpToThreePointsAreDrawnAsLists) {

@@ -69,7 +69,9 @@ TEST_F(SpecializationTest, ARestoreBringsTheVariantBackAndCopiesKeepTheLastKey) 
     mEffect->Restore(*mContext, false);
     EXPECT_EQ(mDevice->ActiveEffect(), mEffect);
     mEffect->ActivatePass(*mContext, 0);
+    EXPECT_EQ(mEffect->GetActivePass(*mContext), 0) << "what the pass counter sends";
     mEffect->PassesFinished(*mContext);
+    EXPECT_EQ(mEffect->GetActivePass(*mContext), IRenderEffect::NO_PASS);
     EXPECT_THAT(TextsOf(Vyr::Test::Diag(mDevice).TakeCalls()), ElementsAre("BeginPass(Main, 0)"));
 
     const auto& drawn = static_cast<const ASpecializationEffectInstance&>(*mInstance);

@@ -10,6 +10,7 @@
 #include "vyr/fragments/FragmentParameter.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/geometry/SimpleMesh.h"
+#include "vyr/lights/IBLInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/Shadower.h"
 #include "vyr/lights/VoxelClipRegions.h"
@@ -17,13 +18,20 @@
 #include "vyr/objects/math/Locale.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/states/DeviceState.h"
+#include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Raster.h"
+#include "vyr/textures/Texture.h"
 #include "vyr/textures/TextureInstance.h"
 
 #include <glm/ext.hpp>
 
+#include <numbers>
+
 namespace Vyr::Devices {
 namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
 
 mat4<float> FromGLM(const glm::dmat4& matrix) {
     return mat4<float>(glm::value_ptr(matrix));
@@ -201,8 +209,35 @@ TEST_F(SystemParametersTest, SettingsOfTheContextAndTheGeometry) {
     mContext->ThicknessMap(map);
     mContext->DepthTexture(map);
     mMesh->ModelBox(Box3(1, 2, 3, 4, 5, 6));
+    map->SamplerState(new ASamplerState);
+    mContext->UnlitScale(0.5f);
+    mContext->VertexColorDWORD(true);
+    mContext->ExtraOverrideAlpha(true);
+    mContext->AlphaTestReference(0.375f);
+    mContext->FlipBackFacingNormals(true);
+    mContext->DrawOrderZ(0.125f);
+    mContext->TileScale({2, 3});
+    mContext->TileOffset({0.5f, 0.25f});
+    mContext->LineWeight(1.5f);
+    mContext->BackgroundColor({0.125f, 0.25f, 0.5f, 1});
+    const std::string frame = "ActivateInt(p, " + std::to_string(Sys::FrameStamp()) + ")";
 
     const char* const cases[][3] = {
+        {"float4", "BackgroundColor", "ActivateFloat4(p, 0.125, 0.25, 0.5, 1)"},
+        {"int", "FrameNumber", frame.c_str()},
+        {"float", "UnlitScale", "ActivateFloat(p, 0.5)"},
+        {"bool", "VertexColorIsDword", "ActivateBool(p, 1)"},
+        {"bool", "ExtraOverrideAlpha", "ActivateBool(p, 1)"},
+        {"float", "AlphaTestReference", "ActivateFloat(p, 0.375)"},
+        {"bool", "FlipBackFacingNormals", "ActivateBool(p, 1)"},
+        {"float", "DrawOrderZ", "ActivateFloat(p, 0.125)"},
+        {"float2", "TileScale", "ActivateFloat2(p, 2, 3)"},
+        {"float2", "TileOffset", "ActivateFloat2(p, 0.5, 0.25)"},
+        {"float", "LineWeight", "ActivateFloat(p, 1.5)"},
+        {"float", "PointSize", "ActivateFloat(p, 1)"},
+        {"bool", "EnableTranslucency", "ActivateBool(p, 0)"},
+        {"SamplerState", "ThicknessMapSampler", "ActivateSampler(p, null)"},
+        {"SamplerState", "DepthTextureSampler", "ActivateSampler(p, ptr)"},
         {"float2", "ViewportPixelSize", "ActivateFloat2(p, 100, 200)"},
         {"float", "DepthPriority", "ActivateFloat(p, 0.25)"},
         {"int", "AlphaTestFunction", "ActivateInt(p, 8)"},
@@ -223,6 +258,8 @@ TEST_F(SystemParametersTest, SettingsOfTheContextAndTheGeometry) {
     }
 
     mContext->TranslucencyEnabled(true);
+    EXPECT_EQ(Sent("bool", "EnableTranslucency"), "ActivateBool(p, 1)");
+    EXPECT_EQ(Sent("SamplerState", "ThicknessMapSampler"), "ActivateSampler(p, ptr)");
     mMesh->AddRefCountedAttachment(Intern(L"EnhancedMeshEdgeNormalsFlagsTexture"), map->TheTexture());
     EXPECT_EQ(Sent("Texture2D", "ThicknessMap"), "ActivateTexture(p, ptr, 0, 0)");
     EXPECT_EQ(Sent("Texture2D", "MeshEdgeNormalFlagTexture"), "ActivateTexture(p, ptr, 0, 0)");
@@ -420,6 +457,224 @@ TEST_F(SystemParametersTest, TheShadowRowsReadTheShadowersOfTheLights) {
         "ActivateMatrixArray(p, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, "
         "0, 1, 0, 2, 0, 0, 1" +
             zero + zero + ")");
+}
+
+// The light array holds the directional lights, then the point lights, then the spots, of the first lights
+// that fit it; the counts of each type follow the same first lights.
+TEST_F(SystemParametersTest, TheLightArrayAndItsCountsTakeTheFirstLightsThatFit) {
+    struct Record {
+        float color[4], ambient[4], specular[4], direction[4], position[4], attenuation[4], cone[4];
+    };
+    struct ArrayTarget : LastValueTarget {
+        void ActivateInt(P, int value) override { lastInt = value; }
+        void ActivateStructArray(P, const void* data, int count) override {
+            const auto* first = static_cast<const Record*>(data);
+            records.assign(first, first + (data ? count : 0));
+            sentCount = count;
+        }
+        int lastInt = -1, sentCount = -1;
+        std::vector<Record> records;
+    };
+    const auto send = [&](const wchar_t* semantic, int size) {
+        ArrayTarget target;
+        const AutoPtr<AParameter> parameter = new AParameter(Intern(L"p"), EParameterType::Float4, size);
+        const AParameter* sent = parameter;
+        Sys::ShaderParameters().Find(Intern(semantic))->Function(*mContext, sent, nullptr, 0, &target);
+        return target;
+    };
+    // The light of each type by its colour's red.
+    const auto ids = [](const ArrayTarget& target) {
+        std::vector<float> red;
+        for (const Record& record : target.records) {
+            red.push_back(record.color[0]);
+        }
+        return red;
+    };
+
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->LocalGraphicScheme(scheme);
+    const ArrayTarget dark = send(L"lightarray", 8);
+    ASSERT_EQ(dark.sentCount, 1) << "a dark record overwrites the first";
+    EXPECT_EQ(dark.records[0].color[3], 0);
+    EXPECT_EQ(send(L"pointlightcount", 0).lastInt, 0);
+
+    const auto add = [&](ELightType type, float id) {
+        BasicLightValues values;
+        values.type = type;
+        values.color = {id, 0, 0};
+        values.ambientColor = {0, id, 0};
+        values.specularColor = {0, 0, id};
+        values.position = {1, 2, 3};
+        values.direction = {0, 3, 4};
+        values.attenuation = {1, 0.5f, 0.25f};
+        values.range = 20;
+        values.spotCone = {2 * std::numbers::pi_v<float> / 3, std::numbers::pi_v<float>};
+        scheme->AddInstance(new LightInstance(values));
+    };
+    add(ELightType::Spot, 1);
+    add(ELightType::Point, 2);
+    add(ELightType::Directional, 3);
+    add(ELightType::Point, 4);
+    add(ELightType::User, 5);
+
+    EXPECT_THAT(ids(send(L"lightarray", 8)), ElementsAre(3, 2, 4, 1));
+    EXPECT_THAT(ids(send(L"lightarray", 2)), ElementsAre(2, 1));
+    const ArrayTarget none = send(L"lightarray", 0);
+    EXPECT_EQ(none.sentCount, 0);
+    const struct {
+        const wchar_t* semantic;
+        int size, count;
+    } counts[] = {
+        {L"pointlightcount", 0, 2}, {L"pointlightcount", 2, 1}, {L"pointlightcount", 3, 1},
+        {L"dirlightcount", 2, 0},   {L"dirlightcount", 3, 1},   {L"spotlightcount", 0, 1},
+        {L"spotlightcount", 1, 1},  {L"dirlightcount", 0, 1},
+    };
+    for (const auto& [semantic, size, count] : counts) {
+        EXPECT_EQ(send(semantic, size).lastInt, count) << ToUtf8(semantic) << " of " << size;
+    }
+
+    // Each type fills the fields that it has, and leaves the others zero.
+    const std::vector<Record> records = send(L"lightarray", 8).records;
+    const auto row = [](const float(&v)[4]) { return std::vector<float>(v, v + 4); };
+    const Record& directional = records[0];
+    EXPECT_THAT(row(directional.ambient), ElementsAre(0, 3, 0, 1));
+    EXPECT_THAT(row(directional.specular), ElementsAre(0, 0, 3, 1));
+    EXPECT_THAT(row(directional.direction), ElementsAre(0, -0.6f, -0.8f, 0));
+    EXPECT_THAT(row(directional.position), ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT(row(directional.attenuation), ElementsAre(0, 0, 0, 0));
+    const Record& point = records[1];
+    EXPECT_THAT(row(point.direction), ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT(row(point.position), ElementsAre(1, 2, 3, 1));
+    EXPECT_THAT(row(point.attenuation), ElementsAre(1, 0.5f, 0.25f, 20));
+    EXPECT_THAT(row(point.cone), ElementsAre(0, 0, 0, 0));
+    const Record& spot = records[3];
+    EXPECT_THAT(row(spot.direction), ElementsAre(0, -0.6f, -0.8f, 0));
+    EXPECT_THAT(row(spot.position), ElementsAre(1, 2, 3, 1));
+    EXPECT_NEAR(spot.cone[0], 0.5f, 1e-6);
+    EXPECT_NEAR(spot.cone[1], 0.0f, 1e-6);
+}
+
+// The image-based rows read the scheme's last image-based lighting that has the shader; without one, the
+// environments that feed the material's input of that name, the last one first.
+TEST_F(SystemParametersTest, TheEnvironmentRowsTakeTheLastImageBasedLightingElseTheEnvironments) {
+    struct EnvironmentTarget : LastValueTarget {
+        void ActivateIrradianceEnvParameters(P, EnvironmentInstance* environment) override {
+            sent.push_back(environment);
+        }
+        void ActivateRadianceEnvParameters(P, EnvironmentInstance* environment) override {
+            sent.push_back(environment);
+        }
+        void ActivateGlossEnvParameters(P, EnvironmentInstance* environment) override {
+            sent.push_back(environment);
+        }
+        void ActivateTexture(P, IBaseRaster* raster, bool linearize, bool) override {
+            texture = raster;
+            srgb = linearize;
+        }
+        void ActivateSampler(P, ASamplerState* state) override { sampler = state; }
+        std::vector<EnvironmentInstance*> sent;
+        IBaseRaster* texture = reinterpret_cast<IBaseRaster*>(1);
+        bool srgb = false;
+        ASamplerState* sampler = reinterpret_cast<ASamplerState*>(1);
+    };
+    const auto send = [&](const wchar_t* semantic) {
+        EnvironmentTarget target;
+        const AutoPtr<AParameter> parameter = new AParameter(Intern(L"p"), EParameterType::Texture2);
+        const AParameter* sent = parameter;
+        Sys::ShaderParameters().Find(Intern(semantic))->Function(*mContext, sent, nullptr, 0, &target);
+        return target;
+    };
+    const auto map = [&](const wchar_t* semantic) { return send(semantic).texture; };
+    const auto fragment = [](std::initializer_list<std::pair<const wchar_t*, TextureInstance*>> textures,
+                             EParameterType type = EParameterType::Texture2) {
+        const AutoPtr<AFragment> made = new ShadeFragment;
+        for (const auto& [name, texture] : textures) {
+            auto* input = new InParameter(made, Intern(name), type, 0);
+            input->AsTexture(texture);
+            made->Inputs().Add(input);
+        }
+        return made;
+    };
+    const auto texture = [] { return AutoPtr<TextureInstance>(new TextureInstance(new DummyOwner(4, 4))); };
+    const auto environment = [&](const wchar_t* feeds, TextureInstance* map, EParameterType type) {
+        const AutoPtr<EnvironmentInstance> made = new EnvironmentInstance;
+        made->ShaderFragment(map ? fragment({{L"map", map}}, type) : fragment({}));
+        made->TargetParamName(Intern(feeds));
+        return made;
+    };
+
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->LocalGraphicScheme(scheme);
+    EXPECT_THAT(send(L"iblirradiance").sent, IsEmpty());
+    EXPECT_EQ(map(L"environmentradiancemap"), nullptr);
+    EXPECT_EQ(send(L"environmentradiancemapsampler").sampler, nullptr);
+
+    const AutoPtr<TextureInstance> cube = texture(), flat = texture(), diffuse = texture();
+    const AutoPtr<EnvironmentInstance> first = environment(L"SpecularEnv", cube, EParameterType::TextureCube),
+                                       second = environment(L"SpecularEnv", flat, EParameterType::Texture2),
+                                       third =
+                                           environment(L"IrradianceEnv", diffuse, EParameterType::Texture2),
+                                       other = environment(L"Elsewhere", diffuse, EParameterType::Texture2),
+                                       older =
+                                           environment(L"IrradianceEnv", cube, EParameterType::TextureCube),
+                                       blank = environment(L"SpecularEnv", nullptr, EParameterType::Texture2);
+    for (EnvironmentInstance* each :
+         {older.Get(), first.Get(), second.Get(), third.Get(), other.Get(), blank.Get()}) {
+        scheme->AddInstance(each);
+    }
+    EXPECT_THAT(send(L"iblradiance").sent, ElementsAre(blank.Get(), second.Get(), first.Get()));
+    EXPECT_THAT(send(L"iblirradiance").sent, ElementsAre(third.Get()));
+    EXPECT_THAT(send(L"iblgloss").sent, IsEmpty());
+    EXPECT_EQ(map(L"environmentradiancemap"), flat->TheTexture());
+    EXPECT_EQ(map(L"environmentirradiancemap"), diffuse->TheTexture());
+    EXPECT_EQ(map(L"environmentglossymap"), nullptr) << "only image-based lighting has a glossy map";
+    scheme->RemoveInstance(second);
+    EXPECT_EQ(map(L"radianceenvironmentmap"), cube->TheTexture());
+
+    // Image-based lighting comes before the environments.
+    const AutoPtr<TextureInstance> radiance = texture(), glossy = texture(), irradiance = texture();
+    radiance->SamplerState(new ASamplerState);
+    radiance->SamplerState()->LinearizeSRGB(true);
+    const AutoPtr<IBLInstance> lit = new IBLInstance;
+    lit->SpecularShader(fragment({{L"radiance_tex", radiance}, {L"glossy_tex", glossy}}));
+    lit->IrradianceShader(fragment({{L"cube", irradiance}}, EParameterType::TextureCube));
+    scheme->AddInstance(lit);
+    EXPECT_THAT(send(L"iblradiance").sent, ElementsAre(lit.Get()));
+    EXPECT_THAT(send(L"iblirradiance").sent, ElementsAre(lit.Get()));
+    EXPECT_THAT(send(L"iblgloss").sent, ElementsAre(lit.Get()));
+    const EnvironmentTarget radianceMap = send(L"environmentradiancemap");
+    EXPECT_EQ(radianceMap.texture, radiance->TheTexture());
+    EXPECT_TRUE(radianceMap.srgb);
+    EXPECT_EQ(send(L"radianceenvironmentmapsampler").sampler, radiance->SamplerState());
+    EXPECT_EQ(send(L"environmentglossymapsampler").sampler, nullptr);
+    EXPECT_EQ(map(L"environmentglossymap"), glossy->TheTexture());
+    EXPECT_FALSE(send(L"environmentglossymap").srgb);
+    EXPECT_EQ(map(L"environmentirradiancemap"), irradiance->TheTexture()) << "a cube when it has no texture";
+
+    // A map of another shape cannot be sampled; a texture input named "tex" comes before a cube.
+    AutoPtr<ASimpleTexture> sphere;
+    mDevice->Caches().Textures().Acquire({.format = EFORMAT_R8G8B8A8_UNORM}, nullptr, EResizeMethod::Default,
+                                         sphere);
+    sphere->EnvMapType(EEnvMapType::Sphere);
+    radiance->TheTexture(sphere);
+    EXPECT_EQ(map(L"environmentradiancemap"), nullptr);
+    sphere->EnvMapType(EEnvMapType::LatitudeLongitude);
+    EXPECT_EQ(map(L"environmentradiancemap"), sphere.Get());
+    lit->IrradianceShader(fragment({{L"cube", irradiance}, {L"tex", glossy}}));
+    EXPECT_EQ(map(L"environmentirradiancemap"), glossy->TheTexture());
+
+    // One without a texture leaves the map to the environments; one without the shader leaves none.
+    const AutoPtr<IBLInstance> bare = new IBLInstance;
+    bare->SpecularShader(fragment({}));
+    scheme->AddInstance(bare);
+    EXPECT_THAT(send(L"iblradiance").sent, ElementsAre(bare.Get()));
+    EXPECT_THAT(send(L"iblirradiance").sent, ElementsAre(third.Get()));
+    EXPECT_EQ(map(L"environmentradiancemap"), cube->TheTexture());
+    EXPECT_EQ(map(L"environmentirradiancemap"), nullptr);
+    bare->SpecularShader(nullptr);
+    EXPECT_THAT(send(L"iblgloss").sent, IsEmpty());
+    EXPECT_THAT(send(L"iblradiance").sent, ElementsAre(blank.Get(), first.Get()));
+    EXPECT_EQ(map(L"environmentradiancemap"), nullptr);
 }
 
 // The cone-tracing rows send what the scheme's setting holds, and nothing without a setting.
