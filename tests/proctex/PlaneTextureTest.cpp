@@ -308,6 +308,21 @@ TEST_F(PlaneTextureTest, PatternEdgesAreHardOrSmoothButAlwaysFinite) {
     EXPECT_EQ(bricks->SubTextureCount(), 3);
 }
 
+TEST_F(PlaneTextureTest, APointOnTheBorderOfTwoCrossesBelongsToTheLeftOne) {
+    // Equally far from the centres (0.5, 0) and (1.5, 0.5), and from no third one.
+    constexpr vec2<float> kBorder(0.9375f, 0.375f), kLeftCentre(0.5f, 0), kRightCentre(1.5f, 0.5f);
+    const auto crosses = Make<PatternTexture>([](auto& t) {
+        t.Type(PatternTexture::Crosses);
+        t.Smooth(0.25f); // Wide enough that both crosses reach the border, each with its own value.
+    });
+    const auto near = [&](const vec2<float>& centre) {
+        const vec2<float> p = kBorder + (centre - kBorder) * 0.001f;
+        return At(crosses, p.x, p.y).w;
+    };
+    ASSERT_GT(std::abs(near(kLeftCentre) - near(kRightCentre)), 0.1f);
+    EXPECT_NEAR(At(crosses, kBorder.x, kBorder.y).w, near(kLeftCentre), 0.005f);
+}
+
 /// Loads every file but "missing" as two by two texels with padded rows, whose unused bytes are 0.
 class FourTexelHandler : public BlindImageHandler {
 public:
