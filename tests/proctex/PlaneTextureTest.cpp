@@ -161,6 +161,8 @@ TEST_F(PlaneTextureTest, TilesAreWholeUpToTheirGrout) {
     const auto at = [&](float x, float y) { return At(tiles, (1 + x) * cell, y * cell); };
     const Color whole = at(0.5f, 0.5f);
     EXPECT_NE(whole, Color(0, 0, 0, 1));
+    // Laid out from the start, also for an evaluation outside a run.
+    EXPECT_EQ(Make<TileTexture>()->Evaluate({1.5f * cell, 0.5f * cell, 0}), whole);
     for (const float across : {gap + 0.01f, 0.3f, 1 - gap - 0.01f}) {
         EXPECT_EQ(at(across, 0.5f), whole) << across;
         EXPECT_EQ(at(0.5f, across), whole) << across;
