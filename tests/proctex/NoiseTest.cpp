@@ -26,10 +26,11 @@ TEST(Noise, HasItsFixedTablesAndValues) {
 
 // Just past a lattice point, noise rises with that point's gradient.
 TEST(Noise, FirstGradientIsFixed) {
-    int lattice = 0;
-    while ((NoiseLatticeHash(lattice, 0, 0) & 511) != 0) {
+    int lattice = 0; // The first of a period whose permutation gives 0.
+    while (lattice < 512 && (NoiseLatticeHash(lattice, 0, 0) & 511) != 0) {
         ++lattice;
     }
+    ASSERT_LT(lattice, 512);
     constexpr float kStep = 0x1p-14f;
     EXPECT_NEAR(Noise1(static_cast<float>(lattice - 10000 % 512) + kStep) / kStep, -0.642578125, 5e-4);
 }
