@@ -192,6 +192,9 @@ TEST(Locale, KeepsPrecisionFarFromTheOrigin) {
     const Point local = modelLocale->ToLocalPoint(kFarAway);
     EXPECT_EQ(ALocaleStrategy::TransformPoint(local, modelLocale, viewLocale),
               viewLocale->ToLocalPoint(kFarAway));
+    const SBox3 box(local, local + Point(1, 2, 3));
+    EXPECT_EQ(ALocaleStrategy::TransformBox(box, modelLocale, viewLocale),
+              SBox3(viewLocale->ToLocalPoint(kFarAway), viewLocale->ToLocalPoint(kFarAway + Point(1, 2, 3))));
 }
 
 TEST(Locale, PlanesAreMovedBeforeTheyAreRounded) {
