@@ -170,6 +170,7 @@ TEST_F(CountedObjects, AreSharedOrClonedAsAttachments) {
     EXPECT_TRUE(copy.AddIDeleteAttachment(ownKey, new Note));
     copy.CloneAttachments(holder);
     EXPECT_EQ(copy.GetAttachmentIDeleteData(ownKey), nullptr);
+    EXPECT_FALSE(copy.RemoveAttachment(ownKey)) << "gone already";
     EXPECT_EQ(copy.GetAttachmentRefCountedData(shapeKey)->RefCount(), 2);
     EXPECT_EQ(Note::NetObjectCount(), 2);
     EXPECT_EQ(copy.GetAttachmentIDeleteData(sealKey), nullptr);
@@ -348,6 +349,13 @@ TEST(ObjModel, ServesClientsOfItsMajorVersionUpToItsOwn) {
         EXPECT_EQ(Toolkit::CheckCompatibleVersion(c.major, c.minor, c.patch, c.build), c.served)
             << c.major << '.' << c.minor << '.' << c.patch << '.' << c.build;
     }
+}
+
+// Generated names give 0 for a member that no object owns, so no object may have that number.
+TEST(ObjModel, NumbersObjectsFromOne) {
+    const int first = ObjModel::NextUID();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(ObjModel::NextUID(), first + 1);
 }
 
 TEST(ObjModel, CountsItsLastReleases) {
