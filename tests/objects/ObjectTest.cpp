@@ -227,6 +227,28 @@ TEST(ObjModel, HandsMessagesToTheHostsHandlerOrElseToTheErrorStream) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vyr error: Can't open: a.dds\nVyr warning: Late\n");
 }
 
+// Each severity carries its own switch for dialogs to the handler; both start on.
+TEST(ObjModel, TellsTheHandlerWhetherAMessageMayShowADialog) {
+    struct Flags : IMessageHandler {
+        void OnMessage(const Message& message) override { seen.push_back(message.mayShowDialog); }
+        std::vector<bool> seen;
+    } flags;
+    IMessageHandler* const previous = ObjModel::MessageHandler();
+    ObjModel::MessageHandler(&flags);
+    EXPECT_TRUE(ObjModel::ErrorDialogEnabled());
+    EXPECT_TRUE(ObjModel::WarningDialogEnabled());
+    for (const auto& [errors, warnings] : {std::pair(true, false), std::pair(false, true)}) {
+        ObjModel::ErrorDialogEnabled(errors);
+        ObjModel::WarningDialogEnabled(warnings);
+        ObjModel::Error(L"e");
+        ObjModel::Warning(L"w");
+    }
+    ObjModel::ErrorDialogEnabled(true);
+    ObjModel::WarningDialogEnabled(true);
+    ObjModel::MessageHandler(previous);
+    EXPECT_THAT(flags.seen, ElementsAre(true, false, false, true));
+}
+
 TEST(ObjModel, GivesBlocksBackToTheAllocatorInForce) {
     const Vyr::Test::TestAllocator allocator;
     VyrDelete(VyrAllocate(24));
