@@ -272,6 +272,14 @@ TEST_F(DrawContext, ClippingPlanesFollowTheWorldLocaleWithoutLosingPrecision) {
     EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), nullptr);
 }
 
+// Without a device there is no clip space to take the planes from: they stay as they were made.
+TEST_F(DrawContext, AContextWithoutADeviceLeavesItsViewPlanesAlone) {
+    const AutoPtr<ADrawContext> lone = new ADrawContext(nullptr);
+    for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
+        EXPECT_EQ(lone->ViewPlanes()->Plane(plane), XPlane<float>()) << plane;
+    }
+}
+
 TEST_F(DrawContext, TheViewportIsCutToTheTargetAndItsAbsenceReported) {
     EXPECT_EQ(mContext->ViewportSize(), vec2<int>());
     EXPECT_EQ(mContext->TargetSize(), vec2<int>());
