@@ -199,6 +199,7 @@ TEST_F(CountedObjects, AreMadeByTheFactoryFromTheFirstPrototype) {
     EXPECT_FALSE(factory.AddObject(name, new Note));
     EXPECT_FALSE(factory.AddObject(new Note));
     EXPECT_TRUE(factory.AddObject(Intern(L"Note"), new Note));
+    EXPECT_TRUE(factory.AddObject(Intern(L"Seal"), new Seal)); // Neither counted nor deletable: deleted.
 
     EXPECT_EQ(AutoPtr<Shape>(factory.CreateAs<Shape>(name))->Name(), name);
     EXPECT_EQ(factory.CreateAs<Note>(name), nullptr);
