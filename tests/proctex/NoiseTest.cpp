@@ -42,6 +42,9 @@ TEST(Noise, VanishesOnTheLatticeAndRepeatsEverywhere) {
     EXPECT_EQ(Noise3({0.5f, 0.25f - 512 * 100, 0.75f}), value);
     EXPECT_EQ(
         Noise3({1e30f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}), 0);
+    // A coordinate that is no number lies on one lattice plane, that of -10000.
+    EXPECT_EQ(Noise3({0.5f, std::numeric_limits<float>::quiet_NaN(), 0.75f}), Noise3({0.5f, -10000, 0.75f}));
+    EXPECT_NE(Noise3({0.5f, -10000, 0.75f}), Noise3({0.5f, -9999, 0.75f}));
 }
 
 TEST(Noise, AFractionOfAnOctaveCountsInFull) {

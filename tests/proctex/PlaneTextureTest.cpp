@@ -107,6 +107,11 @@ TEST_F(PlaneTextureTest, GradientBlendsEachSpanInItsOwnWay) {
     }
     gradient->Interpolation(Linear);
     EXPECT_NEAR(At(gradient, 0.85f, 0).w, 5.5f, 1e-5);
+
+    // A lone flag colours everything.
+    const auto single = Make<GradientTexture>([](auto& t) { t.AddFlag(0.5f, Color(7), Linear); });
+    EXPECT_EQ(At(single, 0.2f, 0), Color(7));
+    EXPECT_EQ(At(single, 0.7f, 0), Color(7));
 }
 
 TEST_F(PlaneTextureTest, GradientNoiseIsClampedWithRoundedCorners) {
