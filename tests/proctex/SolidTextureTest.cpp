@@ -176,6 +176,20 @@ TEST(SolidTexture, TheTransformMovesTheFunctionButNotItsColours) {
     EXPECT_NEAR(moved->Evaluate(kPoints[1]).x, 0.8246f * inner->Evaluate(kPoints[1]).x, 2e-4);
 }
 
+// So thin a ring that the axis runs out of numbers: there the axial noise has no waver to add.
+TEST(SolidTexture, WoodBeyondTheNumbersAlongItsAxisDoesNotWaver) {
+    constexpr vec3<float> kPoint(3e38f, 0.3f, 0.7f);
+    const auto wavering = Make<WoodTexture>([](auto& t) {
+        t.Thickness(1e-3f);
+        t.AxialNoise(0.5f);
+    });
+    const auto straight = Make<WoodTexture>([](auto& t) {
+        t.Thickness(1e-3f);
+        t.AxialNoise(0);
+    });
+    EXPECT_EQ(wavering->Evaluate(kPoint), straight->Evaluate(kPoint));
+}
+
 TEST(SolidTexture, DegenerateSettingsStillGiveColours) {
     const AutoPtr<ATextureFunction> textures[] = {
         Make<WoodTexture>([](auto& t) { t.Thickness(0); }),
