@@ -222,8 +222,12 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     const AutoPtr<TextureInstance> depth = new TextureInstance, thickness = new TextureInstance;
     mContext->DepthTexture(depth);
     mContext->ThicknessMap(thickness);
+    const vec3<float> camera(1, 2, 3);
+    mContext->CameraPosition(&camera);
 
     const AutoPtr<ADrawContext> copy = mContext->Clone();
+    ASSERT_NE(copy->CameraPosition(), nullptr);
+    EXPECT_EQ(*copy->CameraPosition(), camera);
     EXPECT_EQ(std::pair(copy->DepthTexture(), copy->ThicknessMap()), std::pair(depth.Get(), thickness.Get()));
     EXPECT_EQ(copy->OverrideEffectInstance(), other->EffectInst());
     EXPECT_EQ(copy->ActiveDrawMethod(), &DrawManager::NullDraw);
