@@ -190,13 +190,20 @@ TEST_F(DrawContext, TheDeviceTheSchemeAndTheFrameCallbacksAreTheHosts) {
 TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {
     mContext->ExtraColorAndAlpha({2, 0, 0, 0.5f});
     mContext->ExtraColorAndAlpha({1, 1, 1, 1.5f});
-    mContext->ExtraColorAndAlpha({-1, 1, 1, 1});
+    for (const vec4<float>& refused : {vec4<float>(-1, 1, 1, 1), vec4<float>(1, -1, 1, 1),
+                                       vec4<float>(1, 1, -1, 1), vec4<float>(1, 1, 1, -0.5f)}) {
+        mContext->ExtraColorAndAlpha(refused);
+    }
     EXPECT_EQ(mContext->ExtraColorAndAlpha(), vec4<float>(2, 0, 0, 0.5f));
     mContext->AlphaTestReference(1.1f);
     EXPECT_EQ(mContext->AlphaTestReference(), 0);
     mContext->AlphaTestReference(1);
+    mContext->AlphaTestReference(-0.1f);
     EXPECT_EQ(mContext->AlphaTestReference(), 1);
 
+    // By default a device draws levels up to 8 at 1, and finer ones at 4.
+    mContext->ActiveGeomLOD(8);
+    EXPECT_EQ(mContext->ActiveGeomLODForDevice(), 1);
     mContext->ActiveGeomLOD(9);
     mContext->LODforDeviceCB(nullptr);
     EXPECT_EQ(mContext->ActiveGeomLODForDevice(), 4);
