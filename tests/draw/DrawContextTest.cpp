@@ -190,13 +190,20 @@ TEST_F(DrawContext, TheDeviceTheSchemeAndTheFrameCallbacksAreTheHosts) {
 TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {
     mContext->ExtraColorAndAlpha({2, 0, 0, 0.5f});
     mContext->ExtraColorAndAlpha({1, 1, 1, 1.5f});
-    mContext->ExtraColorAndAlpha({-1, 1, 1, 1});
+    for (const vec4<float>& refused : {vec4<float>(-1, 1, 1, 1), vec4<float>(1, -1, 1, 1),
+                                       vec4<float>(1, 1, -1, 1), vec4<float>(1, 1, 1, -0.5f)}) {
+        mContext->ExtraColorAndAlpha(refused);
+    }
     EXPECT_EQ(mContext->ExtraColorAndAlpha(), vec4<float>(2, 0, 0, 0.5f));
     mContext->AlphaTestReference(1.1f);
     EXPECT_EQ(mContext->AlphaTestReference(), 0);
     mContext->AlphaTestReference(1);
+    mContext->AlphaTestReference(-0.1f);
     EXPECT_EQ(mContext->AlphaTestReference(), 1);
 
+    // By default a device draws levels up to 8 at 1, and finer ones at 4.
+    mContext->ActiveGeomLOD(8);
+    EXPECT_EQ(mContext->ActiveGeomLODForDevice(), 1);
     mContext->ActiveGeomLOD(9);
     mContext->LODforDeviceCB(nullptr);
     EXPECT_EQ(mContext->ActiveGeomLODForDevice(), 4);
@@ -222,8 +229,12 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     const AutoPtr<TextureInstance> depth = new TextureInstance, thickness = new TextureInstance;
     mContext->DepthTexture(depth);
     mContext->ThicknessMap(thickness);
+    const vec3<float> camera(1, 2, 3);
+    mContext->CameraPosition(&camera);
 
     const AutoPtr<ADrawContext> copy = mContext->Clone();
+    ASSERT_NE(copy->CameraPosition(), nullptr);
+    EXPECT_EQ(*copy->CameraPosition(), camera);
     EXPECT_EQ(std::pair(copy->DepthTexture(), copy->ThicknessMap()), std::pair(depth.Get(), thickness.Get()));
     EXPECT_EQ(copy->OverrideEffectInstance(), other->EffectInst());
     EXPECT_EQ(copy->ActiveDrawMethod(), &DrawManager::NullDraw);
@@ -270,6 +281,14 @@ TEST_F(DrawContext, ClippingPlanesFollowTheWorldLocaleWithoutLosingPrecision) {
     EXPECT_EQ(mContext->ClippingPlanesDouble()->Plane(0), XPlane<double>(0, 1, 0, 2));
     mContext->ClippingPlanes(nullptr);
     EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), nullptr);
+}
+
+// Without a device there is no clip space to take the planes from: they stay as they were made.
+TEST_F(DrawContext, AContextWithoutADeviceLeavesItsViewPlanesAlone) {
+    const AutoPtr<ADrawContext> lone = new ADrawContext(nullptr);
+    for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
+        EXPECT_EQ(lone->ViewPlanes()->Plane(plane), XPlane<float>()) << plane;
+    }
 }
 
 TEST_F(DrawContext, TheViewportIsCutToTheTargetAndItsAbsenceReported) {

@@ -407,6 +407,19 @@ TEST_F(Consolidating, DirectPrimitivesAreGatheredAndStripsAsLists) {
     }
 }
 
+// A strip would go on from the last point of the one before, and symbols have no primitives to gather:
+// such draws are drawn at once, as they come.
+TEST_F(Consolidating, DrawsThatAreNoListsAreDrawnAtOnce) {
+    const std::pair<EPrimitiveType, const char*> kCases[] = {{LineStrip, "Draw(3, 0, 3)"},
+                                                             {TriangleStrip, "Draw(5, 0, 2)"},
+                                                             {EPrimitiveType::Symbols, "Draw(7, 0, 4)"}};
+    for (const auto& [type, drawn] : kCases) {
+        DrawRaw(type, 4);
+        EXPECT_THAT(Draws(), ElementsAre(drawn));
+        EXPECT_EQ(Flush(), 0);
+    }
+}
+
 TEST_F(Consolidating, UnlikeDrawsNeverJoin) {
     const std::function<void()> kUnlike[] = {
         [&] { DrawPoints(PointList, 2); },                                               // pre-transformed

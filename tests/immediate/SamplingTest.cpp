@@ -269,6 +269,14 @@ TEST_F(CameraComputations, ASliceIsAsWideAsItsFarEnd) {
     EXPECT_THAT(sides(0, 0), Pointwise(FloatNear(1e-3f), {11, 91, 32, 19, 109, 68}));
     EXPECT_TRUE(camera.ComputeBoundingBox(lift, 3, 2).IsEmpty());
     EXPECT_EQ(camera.TargetDistance(), 7);
+
+    // Near and far planes both at 2: the view has no depth, and so no slice.
+    ADevMatrix flat;
+    flat.M34 = flat.M44 = 0;
+    flat.M43 = 2;
+    camera.ProjectionMatrix(new SharedMatrix(flat));
+    ASSERT_EQ(camera.NearClip(), camera.FarClip());
+    EXPECT_TRUE(camera.ComputeBoundingBox(lift, 0, 0).IsEmpty());
 }
 
 TEST_F(CameraComputations, TheDumpDescribesTheView) {

@@ -183,6 +183,12 @@ TEST_F(ScreenDrawing, APlaneFillsTheViewAsFarAsItLiesWithinIt) {
         mDrawing.DrawXPlane(*mContext, XPlane<double>(0, 0, 1, 5), mRed, nullptr);
     });
     EXPECT_THAT(picture, SamePixels(Blank().Fill(16, 0, 32, 16, kRed)));
+    // Without a format of its own the plane takes the instance's.
+    EXPECT_THAT(Render([&] {
+                    UseState("FillNoCull");
+                    mDrawing.DrawXPlane(*mContext, XPlane<float>(1, 0, -1, 0), mRed, nullptr);
+                }),
+                SamePixels(picture));
 
     // Nothing is drawn for a format of two streams, without a format, or without a device.
     VertexFormat split(EVertexFormat::Position | EVertexFormat::Normal);
@@ -192,9 +198,9 @@ TEST_F(ScreenDrawing, APlaneFillsTheViewAsFarAsItLiesWithinIt) {
     const AutoPtr<ADrawContext> deviceless = new ADrawContext(nullptr);
     const Image nothing = Render([&] {
         UseState("FillNoCull");
-        mDrawing.DrawXPlane(*mContext, XPlane<double>(0, 0, 1, 5), mRed, twoStreams);
-        mDrawing.DrawXPlane(*mContext, XPlane<double>(0, 0, 1, 5), nullptr, nullptr);
-        mDrawing.DrawXPlane(*deviceless, XPlane<double>(0, 0, 1, 5), mRed,
+        mDrawing.DrawXPlane(*mContext, XPlane<float>(1, 0, -1, 0), mRed, twoStreams);
+        mDrawing.DrawXPlane(*mContext, XPlane<float>(1, 0, -1, 0), nullptr, nullptr);
+        mDrawing.DrawXPlane(*deviceless, XPlane<float>(1, 0, -1, 0), mRed,
                             AcquireFormat(mDevice, EVertexFormat::Position));
     });
     EXPECT_THAT(nothing, SamePixels(Blank()));

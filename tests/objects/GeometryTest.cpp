@@ -36,8 +36,10 @@ TEST(Box, ReboxesItsTransformedCorners) {
     EXPECT_EQ(flat[3], vec2<float>(2, 3));
     {
         Vyr::Test::MessageLog log;
+        EXPECT_EQ(flat[0], flat.min);
         EXPECT_EQ(flat[4], flat.min);
-        EXPECT_THAT(log.Take(), testing::ElementsAre("box index out of range"));
+        EXPECT_EQ(flat[-1], flat.min);
+        EXPECT_THAT(log.Take(), testing::ElementsAre("box index out of range", "box index out of range"));
     }
     EXPECT_EQ(box[SBox3::FarthestCorner(Point(-1, 1, -1))], Point(0, 2, 0));
     box.TransformAndRebox(Multiply(Translation({10, 0, 0, 0}), RotationZ(1, 0)));
@@ -192,6 +194,9 @@ TEST(Locale, KeepsPrecisionFarFromTheOrigin) {
     const Point local = modelLocale->ToLocalPoint(kFarAway);
     EXPECT_EQ(ALocaleStrategy::TransformPoint(local, modelLocale, viewLocale),
               viewLocale->ToLocalPoint(kFarAway));
+    const SBox3 box(local, local + Point(1, 2, 3));
+    EXPECT_EQ(ALocaleStrategy::TransformBox(box, modelLocale, viewLocale),
+              SBox3(viewLocale->ToLocalPoint(kFarAway), viewLocale->ToLocalPoint(kFarAway + Point(1, 2, 3))));
 }
 
 TEST(Locale, PlanesAreMovedBeforeTheyAreRounded) {

@@ -170,6 +170,7 @@ TEST_F(CountedObjects, AreSharedOrClonedAsAttachments) {
     EXPECT_TRUE(copy.AddIDeleteAttachment(ownKey, new Note));
     copy.CloneAttachments(holder);
     EXPECT_EQ(copy.GetAttachmentIDeleteData(ownKey), nullptr);
+    EXPECT_FALSE(copy.RemoveAttachment(ownKey)) << "gone already";
     EXPECT_EQ(copy.GetAttachmentRefCountedData(shapeKey)->RefCount(), 2);
     EXPECT_EQ(Note::NetObjectCount(), 2);
     EXPECT_EQ(copy.GetAttachmentIDeleteData(sealKey), nullptr);
@@ -198,6 +199,7 @@ TEST_F(CountedObjects, AreMadeByTheFactoryFromTheFirstPrototype) {
     EXPECT_FALSE(factory.AddObject(name, new Note));
     EXPECT_FALSE(factory.AddObject(new Note));
     EXPECT_TRUE(factory.AddObject(Intern(L"Note"), new Note));
+    EXPECT_TRUE(factory.AddObject(Intern(L"Seal"), new Seal)); // Neither counted nor deletable: deleted.
 
     EXPECT_EQ(AutoPtr<Shape>(factory.CreateAs<Shape>(name))->Name(), name);
     EXPECT_EQ(factory.CreateAs<Note>(name), nullptr);
@@ -224,6 +226,28 @@ TEST(ObjModel, HandsMessagesToTheHostsHandlerOrElseToTheErrorStream) {
     ObjModel::Error(L"Can't open: ", L"a.dds");
     ObjModel::Warning(L"Late");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vyr error: Can't open: a.dds\nVyr warning: Late\n");
+}
+
+// Each severity carries its own switch for dialogs to the handler; both start on.
+TEST(ObjModel, TellsTheHandlerWhetherAMessageMayShowADialog) {
+    struct Flags : IMessageHandler {
+        void OnMessage(const Message& message) override { seen.push_back(message.mayShowDialog); }
+        std::vector<bool> seen;
+    } flags;
+    IMessageHandler* const previous = ObjModel::MessageHandler();
+    ObjModel::MessageHandler(&flags);
+    EXPECT_TRUE(ObjModel::ErrorDialogEnabled());
+    EXPECT_TRUE(ObjModel::WarningDialogEnabled());
+    for (const auto& [errors, warnings] : {std::pair(true, false), std::pair(false, true)}) {
+        ObjModel::ErrorDialogEnabled(errors);
+        ObjModel::WarningDialogEnabled(warnings);
+        ObjModel::Error(L"e");
+        ObjModel::Warning(L"w");
+    }
+    ObjModel::ErrorDialogEnabled(true);
+    ObjModel::WarningDialogEnabled(true);
+    ObjModel::MessageHandler(previous);
+    EXPECT_THAT(flags.seen, ElementsAre(true, false, false, true));
 }
 
 TEST(ObjModel, GivesBlocksBackToTheAllocatorInForce) {
@@ -348,6 +372,13 @@ TEST(ObjModel, ServesClientsOfItsMajorVersionUpToItsOwn) {
         EXPECT_EQ(Toolkit::CheckCompatibleVersion(c.major, c.minor, c.patch, c.build), c.served)
             << c.major << '.' << c.minor << '.' << c.patch << '.' << c.build;
     }
+}
+
+// Generated names give 0 for a member that no object owns, so no object may have that number.
+TEST(ObjModel, NumbersObjectsFromOne) {
+    const int first = ObjModel::NextUID();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(ObjModel::NextUID(), first + 1);
 }
 
 TEST(ObjModel, CountsItsLastReleases) {

@@ -26,10 +26,11 @@ TEST(Noise, HasItsFixedTablesAndValues) {
 
 // Just past a lattice point, noise rises with that point's gradient.
 TEST(Noise, FirstGradientIsFixed) {
-    int lattice = 0;
-    while ((NoiseLatticeHash(lattice, 0, 0) & 511) != 0) {
+    int lattice = 0; // The first of a period whose permutation gives 0.
+    while (lattice < 512 && (NoiseLatticeHash(lattice, 0, 0) & 511) != 0) {
         ++lattice;
     }
+    ASSERT_LT(lattice, 512);
     constexpr float kStep = 0x1p-14f;
     EXPECT_NEAR(Noise1(static_cast<float>(lattice - 10000 % 512) + kStep) / kStep, -0.642578125, 5e-4);
 }
@@ -41,6 +42,9 @@ TEST(Noise, VanishesOnTheLatticeAndRepeatsEverywhere) {
     EXPECT_EQ(Noise3({0.5f, 0.25f - 512 * 100, 0.75f}), value);
     EXPECT_EQ(
         Noise3({1e30f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}), 0);
+    // A coordinate that is no number lies on one lattice plane, that of -10000.
+    EXPECT_EQ(Noise3({0.5f, std::numeric_limits<float>::quiet_NaN(), 0.75f}), Noise3({0.5f, -10000, 0.75f}));
+    EXPECT_NE(Noise3({0.5f, -10000, 0.75f}), Noise3({0.5f, -9999, 0.75f}));
 }
 
 TEST(Noise, AFractionOfAnOctaveCountsInFull) {

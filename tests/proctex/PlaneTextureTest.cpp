@@ -107,6 +107,11 @@ TEST_F(PlaneTextureTest, GradientBlendsEachSpanInItsOwnWay) {
     }
     gradient->Interpolation(Linear);
     EXPECT_NEAR(At(gradient, 0.85f, 0).w, 5.5f, 1e-5);
+
+    // A lone flag colours everything.
+    const auto single = Make<GradientTexture>([](auto& t) { t.AddFlag(0.5f, Color(7), Linear); });
+    EXPECT_EQ(At(single, 0.2f, 0), Color(7));
+    EXPECT_EQ(At(single, 0.7f, 0), Color(7));
 }
 
 TEST_F(PlaneTextureTest, GradientNoiseIsClampedWithRoundedCorners) {
@@ -161,6 +166,8 @@ TEST_F(PlaneTextureTest, TilesAreWholeUpToTheirGrout) {
     const auto at = [&](float x, float y) { return At(tiles, (1 + x) * cell, y * cell); };
     const Color whole = at(0.5f, 0.5f);
     EXPECT_NE(whole, Color(0, 0, 0, 1));
+    // Laid out from the start, also for an evaluation outside a run.
+    EXPECT_EQ(Make<TileTexture>()->Evaluate({1.5f * cell, 0.5f * cell, 0}), whole);
     for (const float across : {gap + 0.01f, 0.3f, 1 - gap - 0.01f}) {
         EXPECT_EQ(at(across, 0.5f), whole) << across;
         EXPECT_EQ(at(0.5f, across), whole) << across;
@@ -306,6 +313,21 @@ TEST_F(PlaneTextureTest, PatternEdgesAreHardOrSmoothButAlwaysFinite) {
     bricks->CustomFunction(new ConstantTexture({0.9f, 0, 0.3f, 1}));
     EXPECT_NEAR(At(bricks, 0, 0).w, 0.4f, 1e-6);
     EXPECT_EQ(bricks->SubTextureCount(), 3);
+}
+
+TEST_F(PlaneTextureTest, APointOnTheBorderOfTwoCrossesBelongsToTheLeftOne) {
+    // Equally far from the centres (0.5, 0) and (1.5, 0.5), and from no third one.
+    constexpr vec2<float> kBorder(0.9375f, 0.375f), kLeftCentre(0.5f, 0), kRightCentre(1.5f, 0.5f);
+    const auto crosses = Make<PatternTexture>([](auto& t) {
+        t.Type(PatternTexture::Crosses);
+        t.Smooth(0.25f); // Wide enough that both crosses reach the border, each with its own value.
+    });
+    const auto near = [&](const vec2<float>& centre) {
+        const vec2<float> p = kBorder + (centre - kBorder) * 0.001f;
+        return At(crosses, p.x, p.y).w;
+    };
+    ASSERT_GT(std::abs(near(kLeftCentre) - near(kRightCentre)), 0.1f);
+    EXPECT_NEAR(At(crosses, kBorder.x, kBorder.y).w, near(kLeftCentre), 0.005f);
 }
 
 /// Loads every file but "missing" as two by two texels with padded rows, whose unused bytes are 0.

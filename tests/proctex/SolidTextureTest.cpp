@@ -176,6 +176,20 @@ TEST(SolidTexture, TheTransformMovesTheFunctionButNotItsColours) {
     EXPECT_NEAR(moved->Evaluate(kPoints[1]).x, 0.8246f * inner->Evaluate(kPoints[1]).x, 2e-4);
 }
 
+// So thin a ring that the axis runs out of numbers: there the axial noise has no waver to add.
+TEST(SolidTexture, WoodBeyondTheNumbersAlongItsAxisDoesNotWaver) {
+    constexpr vec3<float> kPoint(3e38f, 0.3f, 0.7f);
+    const auto wavering = Make<WoodTexture>([](auto& t) {
+        t.Thickness(1e-3f);
+        t.AxialNoise(0.5f);
+    });
+    const auto straight = Make<WoodTexture>([](auto& t) {
+        t.Thickness(1e-3f);
+        t.AxialNoise(0);
+    });
+    EXPECT_EQ(wavering->Evaluate(kPoint), straight->Evaluate(kPoint));
+}
+
 TEST(SolidTexture, DegenerateSettingsStillGiveColours) {
     const AutoPtr<ATextureFunction> textures[] = {
         Make<WoodTexture>([](auto& t) { t.Thickness(0); }),
@@ -243,10 +257,23 @@ TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
     capped->Mid(0.01f);
     capped->High(0.02f);
 
+    // Beside the first feature point of cubes that take the last values of the table, just short of wrapping.
+    std::vector<vec3<float>> points;
+    for (int n = 0; n < 512 * 512 && points.size() < 3; ++n) {
+        const vec3<int> cube(n % 512, n / 512, 3);
+        const int base = static_cast<int>(NoiseLatticeHash(cube.x, cube.y, cube.z)) % 10000;
+        if (const float* r = &CellularRandomValues()[base]; base == 9996 && r[0] >= std::exp(-3.0f)) {
+            points.push_back(vec3<float>(cube) + vec3(r[3], r[2], r[1]) + 0.01f - 1000);
+        }
+    }
+    ASSERT_EQ(points.size(), 3u);
     std::mt19937 random(1);
     std::uniform_real_distribution coordinate(-300.0f, 300.0f);
     for (int round = 0; round < 400; ++round) {
-        const vec3<float> point{coordinate(random), coordinate(random), coordinate(random)}, q = point + 1000;
+        points.push_back({coordinate(random), coordinate(random), coordinate(random)});
+    }
+    for (const vec3<float>& point : points) {
+        const vec3<float> q = point + 1000;
         const std::vector<Feature> nearest = AllFeatures(q);
         const float octaves =
             nearest[0].distance + AllFeatures(q * 2)[0].distance / 2 + AllFeatures(q * 4)[0].distance / 8;

@@ -83,7 +83,8 @@ public:
     /// maps. False, with nothing written, for fewer than 2.
     virtual bool ComputeSplitLocations(int count, float* const locations) const = 0;
     /// The box around the slice of the view between two distances, in the space that `fromWorld` leads to.
-    /// Equal distances stand for the near and the far plane; an inverted slice gives an empty box.
+    /// Equal distances stand for the near and the far plane; an inverted slice, or one of no depth, gives
+    /// an empty box.
     virtual SBox3 ComputeBoundingBox(const SharedMatrix& fromWorld, float nearDistance,
                                      float farDistance) = 0;
     /// Describes the camera on the debugger output.

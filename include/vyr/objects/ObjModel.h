@@ -72,7 +72,7 @@ public:
     static void GPUMemoryLimit(std::uint64_t bytes) { mDeviceMemoryLimit = bytes; }
     static void CPUMemoryLimit(std::uint64_t bytes) { mSysMemoryLimit = bytes; }
 
-    /// A new number at each call, from any thread; never negative.
+    /// A new number at each call, from any thread; from 1, since 0 stands for no object.
     static int NextUID();
 
     /// Read at every allocation. None of the three is ever null.
