@@ -237,6 +237,14 @@ TEST_F(SimpleMeshes, ConvertToPatchesAndSayWhenTheyCannot) {
     const AutoPtr<SimpleMesh> single = MakeMesh(TriangleStrip, 3);
     EXPECT_TRUE(single->ConvertPrimitiveType(PatchList(3)));
     EXPECT_THAT(IndicesOf(*single), ElementsAre(0, 1, 2));
+    // Indices that cannot be read stay a strip.
+    const Indices four = {0, 1, 2, 3};
+    const AutoPtr<SimpleMesh> unreadable =
+        new SimpleMesh(TriangleStrip, MakeZigzag(4),
+                       Sys::Caches().Buffers().Acquire(4, EElementFormat::Index32, false, four.data(), {},
+                                                       EAccessFlags::None, EBufferState::Device));
+    EXPECT_FALSE(unreadable->ConvertPrimitiveType(PatchList(3)));
+    EXPECT_EQ(unreadable->PrimitiveType(), TriangleStrip);
 
     EXPECT_TRUE(plain->ConvertPrimitiveType(TriangleList));
     EXPECT_FALSE(plain->ConvertPrimitiveType(PatchList(2)));
