@@ -10,6 +10,10 @@
 #include "vyr/selection/PolygonRegion.h"
 #include "vyr/selection/RectangleRegion.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace Vyr::Devices {
 namespace {
 
@@ -160,6 +164,31 @@ TEST_F(MeshPicks, ACulledTriangleWithinTheRegionIsHitOnlyFacingTheCamera) {
             EXPECT_FALSE(Select(around, away, Item)) << allInside;
         }
     }
+}
+
+// A host's hit callback may hand work on the mesh to another thread and wait for it.
+TEST_F(MeshPicks, AMeshIsFreeToOtherThreadsWhileItReportsAHit) {
+    struct Reader {
+        AutoPtr<SimpleMesh> mesh;
+        std::atomic<bool> done = false;
+        std::jthread thread;
+    } reader{Corner(), false, {}};
+    mSelection.SelectionCB().ClientCBData(&reader);
+    mSelection.SelectionCB().OnHitCB([](SelectionCBData& data) {
+        auto& reader = *static_cast<Reader*>(data.ClientCBData());
+        reader.thread = std::jthread([&] {
+            reader.mesh->SafeVertexBuffer();
+            reader.done = true;
+        });
+        for (int wait = 0; wait < 2000 && !reader.done; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    });
+    EXPECT_TRUE(Select(mWindow, reader.mesh, Item));
+    EXPECT_TRUE(reader.done);
+    reader.thread.join();
+    mSelection.SelectionCB().OnHitCB(nullptr);
 }
 
 TEST_F(MeshPicks, NothingIsPickedWithoutARegion) {
