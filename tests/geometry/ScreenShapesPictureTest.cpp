@@ -7,6 +7,7 @@
 #include "vyr/draw/DrawManager.h"
 #include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/objects/math/DevMatrix.h"
+#include "vyr/objects/math/Locale.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectInstanceCache.h"
 
@@ -107,9 +108,12 @@ TEST_F(ScreenShapes, ABitmapLiesUprightOnItsOwnPixels) {
     const auto texture = MakeTexture(pattern);
     mView = Translation({0.5f, 0, 2, 0});
     mProjection = ADevMatrix::ComputeFOVProjection(1, 2, 1, 10, true).ToMat4();
+    ALocale far({1e9, 0, 0});
     const auto draw = [&] {
+        mContext->ViewLocaleMatrix(new SharedMatrix(mView), &far, nullptr);
         mDrawing.DrawBitmap(*mContext, {20, 9}, texture);
-        EXPECT_EQ(*mContext->ViewMatrix(), ADevMatrix(mView));
+        EXPECT_EQ(*mContext->ViewLocaleMatrix(), ADevMatrix(mView));
+        EXPECT_EQ(mContext->ViewLocale(), &far);
         EXPECT_EQ(*mContext->ProjMatrix(), ADevMatrix(mProjection));
     };
     EXPECT_THAT(Render(draw), SamePixels(Placed(pattern, 20, 9)));
