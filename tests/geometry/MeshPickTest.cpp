@@ -169,10 +169,10 @@ TEST_F(MeshPicks, ACulledTriangleWithinTheRegionIsHitOnlyFacingTheCamera) {
 // A host's hit callback may hand work on the mesh to another thread and wait for it.
 TEST_F(MeshPicks, AMeshIsFreeToOtherThreadsWhileItReportsAHit) {
     struct Reader {
-        AutoPtr<SimpleMesh> mesh;
+        SimpleMesh* mesh = nullptr;
         std::atomic<bool> done = false;
         std::jthread thread;
-    } reader{Corner(), false, {}};
+    } reader;
     mSelection.SelectionCB().ClientCBData(&reader);
     mSelection.SelectionCB().OnHitCB([](SelectionCBData& data) {
         auto& reader = *static_cast<Reader*>(data.ClientCBData());
@@ -185,9 +185,15 @@ TEST_F(MeshPicks, AMeshIsFreeToOtherThreadsWhileItReportsAHit) {
         }
         return false;
     });
-    EXPECT_TRUE(Select(mWindow, reader.mesh, Item));
-    EXPECT_TRUE(reader.done);
-    reader.thread.join();
+    const auto mesh = Corner();
+    const auto instances = InstancesOf(*mesh, {{0, 0, 0}});
+    for (SimpleMesh* picked : std::initializer_list<SimpleMesh*>{mesh, instances}) {
+        reader.mesh = picked;
+        reader.done = false;
+        EXPECT_TRUE(Select(mWindow, picked, Item));
+        EXPECT_TRUE(reader.done) << (picked == mesh ? "simple" : "instanced");
+        reader.thread.join();
+    }
     mSelection.SelectionCB().OnHitCB(nullptr);
 }
 
