@@ -89,6 +89,19 @@ TEST_F(ScreenShapes, AQuadLiesAtItsDepth) {
     EXPECT_THAT(ReadBack(mDepthTarget), AllPixels(Color(0.5f, 0, 0, 1), 1e-3f));
 }
 
+// A quad or a bitmap geometry that sets its own states writes its colour as it is, whatever the host blends.
+TEST_F(ScreenShapes, AShapeThatSetsItsStatesDoesNotBlend) {
+    mBackground = kBlue;
+    const Color halfRed(1, 0, 0, 0.5f);
+    const Image picture = Render([&] {
+        UseState("BlendOver");
+        mDrawing.DrawScreenQuad(*mContext, false, *NewSolid(mDevice, {1, 0, 0, 0.5f}), {0, 0}, {16, 32});
+        mDrawing.DrawBitmap(*mContext, {16, 0, 32, 32}, {0, 0, 1, 1}, *NewSolid(mDevice, {1, 0, 0, 0.5f}),
+                            MakeQuad(0, 0, 1, 1));
+    });
+    EXPECT_THAT(picture, AllPixels(halfRed, kOneStep));
+}
+
 // A quad is made anew for each part of its texture that is asked for.
 TEST_F(ScreenShapes, AQuadShowsThePartOfItsTextureAskedFor) {
     const Image pattern = Pattern(8, 8);
