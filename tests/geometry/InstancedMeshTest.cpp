@@ -277,6 +277,7 @@ TEST_F(DynamicInstancedMeshes, AFormatOfSeveralStreamsDrawsNothing) {
     mMesh = new DynamicInstancedMesh(TriangleList, MakeZigzag(3), nullptr, format, 2);
     mMesh->Commit(*mContext);
     EXPECT_FALSE(mMesh->InstanceBuffer()->Buffer());
+    EXPECT_FALSE(mMesh->MergedVertexFormat()) << "there are no records to merge";
     EXPECT_THAT(DrawCalls(*mMesh), IsEmpty());
 }
 

@@ -104,6 +104,9 @@ TEST_F(MeshPicks, AnItemIsHitOnlyAsItsSelectionTypeAsks) {
     mSelection.SelectionType(static_cast<ESelectionType>(99));
     EXPECT_FALSE(Select(acrossBottom, mesh, Item));
     EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("Invalid Selection Type")));
+    mSelection.SelectionType(Touch);
+    EXPECT_FALSE(Select(acrossBottom, mesh, ESelectionLevel::None));
+    EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("Invalid Selection Level")));
 
     // A mesh whose box lies inside is hit where the region places it, here a host's.
     struct Placing : PolygonRegion {

@@ -237,6 +237,10 @@ TEST_F(SimpleMeshes, ConvertToPatchesAndSayWhenTheyCannot) {
     const AutoPtr<SimpleMesh> single = MakeMesh(TriangleStrip, 3);
     EXPECT_TRUE(single->ConvertPrimitiveType(PatchList(3)));
     EXPECT_THAT(IndicesOf(*single), ElementsAre(0, 1, 2));
+    // A strip too short for a triangle has nothing to unroll.
+    const AutoPtr<SimpleMesh> none = MakeMesh(TriangleStrip, 2);
+    EXPECT_TRUE(none->ConvertPrimitiveType(PatchList(3)));
+    EXPECT_EQ(none->PrimitiveType(), PatchList(3));
     // Indices that cannot be read stay a strip.
     const Indices four = {0, 1, 2, 3};
     const AutoPtr<SimpleMesh> unreadable =
