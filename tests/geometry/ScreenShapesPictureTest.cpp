@@ -75,6 +75,13 @@ TEST_F(ScreenShapes, AQuadShowsTexturesAndTargetsUpright) {
                     mDrawing.DrawScreenQuad(*mContext, true, *TexelsOf(target), {3, 2}, {10, 6});
                 }),
                 SamePixels(Placed(pattern, 3, 2)));
+    // Without a texture the coordinates run as over a texture, from the top.
+    const Image coordinates(mWidth, mHeight, [&](int x, int y) {
+        return Color((x + 0.5f) / mWidth, (y + 0.5f) / mHeight, 0, 1);
+    });
+    EXPECT_THAT(
+        Render([&] { mDrawing.DrawScreenQuad(*mContext, true, *MakeInstance(Showing("vec4(uv, 0, 1)"))); }),
+        SamePixels(coordinates, 2 * kOneStep));
 }
 
 // A quad lies at the depth it is given; under the host's depth test a quad behind it stays hidden.
