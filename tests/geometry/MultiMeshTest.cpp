@@ -66,6 +66,10 @@ TEST_F(MultiMeshes, AFieldThatNamesAStreamReadsItUnderItsOwnUsage) {
         EXPECT_EQ((*named->VertexBuffer())[0], mPositions);
         mMesh->RemoveGeomInstance(named);
     }
+    // Of two streams under one name, the usage chooses.
+    mMesh->AddVertexStream(MakeVertices(TexCoordBit(0), Floats(8)), Intern(L"xyz"));
+    EXPECT_EQ(mMesh->IndexOfVertexStream(TexCoord, Intern(L"xyz")), 3);
+    EXPECT_EQ(mMesh->IndexOfVertexStream(Named, Intern(L"xyz")), 1);
 }
 
 TEST_F(MultiMeshes, AnInstanceIsFoundAgainByFormatObjectSubGeometryAndName) {

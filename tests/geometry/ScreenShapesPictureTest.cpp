@@ -109,13 +109,17 @@ TEST_F(ScreenShapes, AShapeThatSetsItsStatesDoesNotBlend) {
     EXPECT_THAT(picture, AllPixels(halfRed, kOneStep));
 }
 
-// A quad is made anew for each part of its texture that is asked for.
+// A quad is made anew for each part of its texture that is asked for, and kept while that part is.
 TEST_F(ScreenShapes, AQuadShowsThePartOfItsTextureAskedFor) {
     const Image pattern = Pattern(8, 8);
     const AutoPtr<SolidEffectInstance> solid = TexelsOf(MakeTexture(pattern));
+    const _Box2 part(0.5f, 0.25f, 1, 0.5f);
     const Image picture = Render([&] {
         mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2});
-        mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2}, 0, true, {0.5f, 0.25f, 1, 0.5f});
+        mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2}, 0, true, part);
+        const AVertexBuffer* const quad = mDevice->BoundVertexBuffer(0);
+        mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2}, 0, true, part);
+        EXPECT_EQ(mDevice->BoundVertexBuffer(0), quad);
     });
     EXPECT_THAT(picture, SamePixels(Placed(
                              Image(4, 2, [&](int x, int y) { return pattern.At(x + 4, y + 2); }), 0, 0)));
@@ -169,15 +173,16 @@ TEST_F(ScreenShapes, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
     hosts->Name(VYR_NAME(L"DrawMgrSolidTex"));
     ASSERT_TRUE(mDevice->Caches().EffectInsts().Add(hosts));
     mBackground = kBlue;
-    const auto texture = MakeTexture(Image(4, 4, kGreen).Fill(0, 0, 2, 2, kRed).Fill(1, 0, 2, 2, kClear));
+    const auto texture = MakeTexture(Image(4, 4, kGreen).Fill(0, 0, 2, 2, kRed).Fill(1, 0, 2, 3, kClear));
     texture->ResizeMethod(EResizeMethod::Pad);
     texture->OriginalWidth(2);
-    texture->OriginalHeight(2);
+    texture->OriginalHeight(3);
     const Image picture = Render([&] {
         mDrawing.DrawBitmap(*mContext, {4, 4}, texture);
         mDrawing.DrawBitmap(*mContext, {8, 8}, texture, /*opacity=*/1.5f);
     });
-    EXPECT_THAT(picture, SamePixels(Image(mWidth, mHeight, kBlue).Fill(4, 4, 5, 6, kRed)));
+    EXPECT_THAT(picture,
+                SamePixels(Image(mWidth, mHeight, kBlue).Fill(4, 4, 5, 6, kRed).Fill(4, 6, 5, 7, kGreen)));
     EXPECT_NE(hosts->Texture(), nullptr);
 }
 
