@@ -84,13 +84,18 @@ TEST_F(ScreenShapes, AQuadShowsTexturesAndTargetsUpright) {
         SamePixels(coordinates, 2 * kOneStep));
 }
 
-// A quad lies at the depth it is given; under the host's depth test a quad behind it stays hidden.
+// A quad lies at the depth it is given, wherever the host's world lies; under the host's depth test a quad
+// behind it stays hidden.
 TEST_F(ScreenShapes, AQuadLiesAtItsDepth) {
+    ALocale far({1e9, 0, 0});
     const Image picture = Render([&] {
+        mContext->WorldLocale(&far);
         UseState("FillNoCull");
         UseState("ZLess");
         mDrawing.DrawScreenQuad(*mContext, false, *NewSolid(mDevice, kRed), 0.5f, /*setStates=*/false);
         mDrawing.DrawScreenQuad(*mContext, false, *NewSolid(mDevice, kBlue), 0.75f, /*setStates=*/false);
+        EXPECT_EQ(mContext->WorldLocale(), &far);
+        mContext->WorldLocale(nullptr);
     });
     EXPECT_THAT(picture, AllPixels(kRed));
     EXPECT_THAT(ReadBack(mDepthTarget), AllPixels(Color(0.5f, 0, 0, 1), 1e-3f));
