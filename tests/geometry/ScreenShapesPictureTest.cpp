@@ -189,6 +189,9 @@ TEST_F(ScreenShapes, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
     EXPECT_THAT(picture,
                 SamePixels(Image(mWidth, mHeight, kBlue).Fill(4, 4, 5, 6, kRed).Fill(4, 6, 5, 7, kGreen)));
     EXPECT_NE(hosts->Texture(), nullptr);
+    // The instance keeps the opacity of the last bitmap drawn.
+    Render([&] { mDrawing.DrawBitmap(*mContext, {4, 4}, texture, /*opacity=*/0.5f); });
+    EXPECT_EQ(hosts->Opacity(), 0.5f);
 }
 
 // A box lies at its corners, or where the world matrix moves them when asked, in the colour given; the world
@@ -213,9 +216,12 @@ TEST_F(ScreenShapes, ABoxLiesInTheWorldOnlyWhenAskedInItsColour) {
 TEST_F(ScreenShapes, ABitmapGeometryFillsTheViewportFromItsRectangle) {
     mView = Translation({0.5f, 0, 2, 0});
     mProjection = ADevMatrix::ComputeFOVProjection(1, 2, 1, 10, true).ToMat4();
+    const AutoPtr<SolidEffectInstance> red = NewSolid(mDevice, kRed);
     const Image picture = Render([&] {
-        mDrawing.DrawBitmap(*mContext, {16, 0, 32, 16}, {100, 200, 108, 204}, *NewSolid(mDevice, kRed),
+        mDrawing.DrawBitmap(*mContext, {16, 0, 32, 16}, {100, 200, 108, 204}, *red,
                             MakeQuad(101, 201, 103, 202));
+        EXPECT_EQ(mContext->ActiveEffectInstance(), red.Get()) << "the instance it was drawn with";
+        mContext->ActiveEffectInstance(nullptr);
         EXPECT_EQ(*mDevice->Viewport(), _Box2(0, 0, 32, 32));
         EXPECT_EQ(*mContext->ProjMatrix(), ADevMatrix(mProjection));
     });
