@@ -209,6 +209,14 @@ TEST_F(ScreenShapes, ABoxLiesInTheWorldOnlyWhenAskedInItsColour) {
     });
     EXPECT_THAT(picture,
                 SamePixels(Image(mWidth, mHeight).Fill(0, 8, 8, 16, kRed).Fill(16, 8, 24, 16, kGreen)));
+    // A colour out of range keeps the last one; the opacity is taken alone.
+    Render([&] { mDrawing.DrawBox(*mContext, box, true, false, {2, 0, 0, 0.5f}); });
+    const AutoPtr<EffectInstance> kept =
+        mDevice->Caches().EffectInsts().Acquire(VYR_NAME(L"DrawBoxSolidTex"));
+    const auto* named = InterfaceCast<SolidEffectInstance>(kept.Get());
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->Color(), kGreen.xyz());
+    EXPECT_EQ(named->Opacity(), 0.5f);
 }
 
 // A geometry drawn as a bitmap has its rectangle, y downwards, fill the viewport whatever the camera; the
