@@ -282,6 +282,10 @@ TEST_F(DynamicInstancedMeshes, AFormatOfSeveralStreamsDrawsNothing) {
 }
 
 TEST_F(DynamicInstancedMeshes, NoInstancesDrawNothing) {
+    mMesh = new DynamicInstancedMesh;
+    mMesh->Commit(*mContext);
+    EXPECT_EQ(mMesh->InstanceCount(), 0);
+    EXPECT_THAT(DrawCalls(*mMesh), IsEmpty());
     for (const int count : {0, -2}) {
         mMesh = new DynamicInstancedMesh(TriangleList, MakeZigzag(3), nullptr,
                                          NewFormat({{TexCoordUsage(2), Float2}}), count);
