@@ -220,6 +220,7 @@ protected:
 };
 
 TEST_F(DynamicInstancedMeshes, CommitUploadsOnlyDirtyConstants) {
+    EXPECT_TRUE(mMesh->ConstantsDirty()) << "nothing is uploaded yet";
     EXPECT_THAT(DrawCalls(*mMesh), IsEmpty());
     mMesh->ConstantAt(2, 1, 7.0f);
     mMesh->Commit(*mContext);
@@ -266,9 +267,11 @@ TEST_F(DynamicInstancedMeshes, AdoptTheRecordsOfABufferAndCopyThemOnAssignment) 
 
     // The constants mirror the records as they lie in the stream, whatever format overrides theirs.
     mMesh->OverrideInstanceFormat(NewFormat({{TexCoordUsage(2), Float2}}));
+    mMesh->ConstantAt(0, 1.0f);
     mMesh->InstanceBuffer(Moved({{5, 6}, {7, 8}}));
     EXPECT_EQ(mMesh->ConstantsPerInstance(), 16);
     EXPECT_EQ(mMesh->ConstantAt(1, 13), 8);
+    EXPECT_FALSE(mMesh->ConstantsDirty()) << "they are the records";
 }
 
 TEST_F(DynamicInstancedMeshes, AFormatOfSeveralStreamsDrawsNothing) {
