@@ -368,6 +368,19 @@ TEST_F(MeshPicks, SymbolsAreHitAtTheirAnchors) {
     EXPECT_FALSE(Select(rightHalf, symbols, Item));
     EXPECT_TRUE(Select(mWindow, symbols, Item));
     EXPECT_EQ(Take<IRenderGeom*>(&IIntersection::HitGeom).size(), 1u);
+    mSelection.SelectionType(static_cast<ESelectionType>(99));
+    EXPECT_FALSE(Select(rightHalf, symbols, Item));
+    EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("Invalid Selection Type")));
+
+    // A host that stops the walk at a hit stops it in a node known to lie inside too.
+    mSelection.SelectionType(Touch);
+    mSelection.SelectionCB().OnHitCB([](SelectionCBData&) { return true; });
+    mState = NodeState();
+    mState.IsAllInside(true);
+    Select(rightHalf, symbols, Vertex);
+    EXPECT_TRUE(mState.IsAborted());
+    mSelection.SelectionCB().OnHitCB(nullptr);
+    mHits.Clear();
 }
 
 } // namespace
