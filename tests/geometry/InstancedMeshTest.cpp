@@ -220,6 +220,7 @@ protected:
 };
 
 TEST_F(DynamicInstancedMeshes, CommitUploadsOnlyDirtyConstants) {
+    EXPECT_TRUE(mMesh->ConstantsDirty()) << "nothing is uploaded yet";
     EXPECT_THAT(DrawCalls(*mMesh), IsEmpty());
     mMesh->ConstantAt(2, 1, 7.0f);
     mMesh->Commit(*mContext);
@@ -266,9 +267,11 @@ TEST_F(DynamicInstancedMeshes, AdoptTheRecordsOfABufferAndCopyThemOnAssignment) 
 
     // The constants mirror the records as they lie in the stream, whatever format overrides theirs.
     mMesh->OverrideInstanceFormat(NewFormat({{TexCoordUsage(2), Float2}}));
+    mMesh->ConstantAt(0, 1.0f);
     mMesh->InstanceBuffer(Moved({{5, 6}, {7, 8}}));
     EXPECT_EQ(mMesh->ConstantsPerInstance(), 16);
     EXPECT_EQ(mMesh->ConstantAt(1, 13), 8);
+    EXPECT_FALSE(mMesh->ConstantsDirty()) << "they are the records";
 }
 
 TEST_F(DynamicInstancedMeshes, AFormatOfSeveralStreamsDrawsNothing) {
@@ -277,10 +280,15 @@ TEST_F(DynamicInstancedMeshes, AFormatOfSeveralStreamsDrawsNothing) {
     mMesh = new DynamicInstancedMesh(TriangleList, MakeZigzag(3), nullptr, format, 2);
     mMesh->Commit(*mContext);
     EXPECT_FALSE(mMesh->InstanceBuffer()->Buffer());
+    EXPECT_FALSE(mMesh->MergedVertexFormat()) << "there are no records to merge";
     EXPECT_THAT(DrawCalls(*mMesh), IsEmpty());
 }
 
 TEST_F(DynamicInstancedMeshes, NoInstancesDrawNothing) {
+    mMesh = new DynamicInstancedMesh;
+    mMesh->Commit(*mContext);
+    EXPECT_EQ(mMesh->InstanceCount(), 0);
+    EXPECT_THAT(DrawCalls(*mMesh), IsEmpty());
     for (const int count : {0, -2}) {
         mMesh = new DynamicInstancedMesh(TriangleList, MakeZigzag(3), nullptr,
                                          NewFormat({{TexCoordUsage(2), Float2}}), count);

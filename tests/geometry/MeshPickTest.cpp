@@ -10,6 +10,10 @@
 #include "vyr/selection/PolygonRegion.h"
 #include "vyr/selection/RectangleRegion.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace Vyr::Devices {
 namespace {
 
@@ -100,6 +104,9 @@ TEST_F(MeshPicks, AnItemIsHitOnlyAsItsSelectionTypeAsks) {
     mSelection.SelectionType(static_cast<ESelectionType>(99));
     EXPECT_FALSE(Select(acrossBottom, mesh, Item));
     EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("Invalid Selection Type")));
+    mSelection.SelectionType(Touch);
+    EXPECT_FALSE(Select(acrossBottom, mesh, ESelectionLevel::None));
+    EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("Invalid Selection Level")));
 
     // A mesh whose box lies inside is hit where the region places it, here a host's.
     struct Placing : PolygonRegion {
@@ -160,6 +167,37 @@ TEST_F(MeshPicks, ACulledTriangleWithinTheRegionIsHitOnlyFacingTheCamera) {
             EXPECT_FALSE(Select(around, away, Item)) << allInside;
         }
     }
+}
+
+// A host's hit callback may hand work on the mesh to another thread and wait for it.
+TEST_F(MeshPicks, AMeshIsFreeToOtherThreadsWhileItReportsAHit) {
+    struct Reader {
+        SimpleMesh* mesh = nullptr;
+        std::atomic<bool> done = false;
+        std::jthread thread;
+    } reader;
+    mSelection.SelectionCB().ClientCBData(&reader);
+    mSelection.SelectionCB().OnHitCB([](SelectionCBData& data) {
+        auto& reader = *static_cast<Reader*>(data.ClientCBData());
+        reader.thread = std::jthread([&] {
+            reader.mesh->SafeVertexBuffer();
+            reader.done = true;
+        });
+        for (int wait = 0; wait < 2000 && !reader.done; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    });
+    const auto mesh = Corner();
+    const auto instances = InstancesOf(*mesh, {{0, 0, 0}});
+    for (SimpleMesh* picked : std::initializer_list<SimpleMesh*>{mesh, instances}) {
+        reader.mesh = picked;
+        reader.done = false;
+        EXPECT_TRUE(Select(mWindow, picked, Item));
+        EXPECT_TRUE(reader.done) << (picked == mesh ? "simple" : "instanced");
+        reader.thread.join();
+    }
+    mSelection.SelectionCB().OnHitCB(nullptr);
 }
 
 TEST_F(MeshPicks, NothingIsPickedWithoutARegion) {
@@ -330,6 +368,19 @@ TEST_F(MeshPicks, SymbolsAreHitAtTheirAnchors) {
     EXPECT_FALSE(Select(rightHalf, symbols, Item));
     EXPECT_TRUE(Select(mWindow, symbols, Item));
     EXPECT_EQ(Take<IRenderGeom*>(&IIntersection::HitGeom).size(), 1u);
+    mSelection.SelectionType(static_cast<ESelectionType>(99));
+    EXPECT_FALSE(Select(rightHalf, symbols, Item));
+    EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("Invalid Selection Type")));
+
+    // A host that stops the walk at a hit stops it in a node known to lie inside too.
+    mSelection.SelectionType(Touch);
+    mSelection.SelectionCB().OnHitCB([](SelectionCBData&) { return true; });
+    mState = NodeState();
+    mState.IsAllInside(true);
+    Select(rightHalf, symbols, Vertex);
+    EXPECT_TRUE(mState.IsAborted());
+    mSelection.SelectionCB().OnHitCB(nullptr);
+    mHits.Clear();
 }
 
 } // namespace

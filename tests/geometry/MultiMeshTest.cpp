@@ -66,6 +66,10 @@ TEST_F(MultiMeshes, AFieldThatNamesAStreamReadsItUnderItsOwnUsage) {
         EXPECT_EQ((*named->VertexBuffer())[0], mPositions);
         mMesh->RemoveGeomInstance(named);
     }
+    // Of two streams under one name, the usage chooses.
+    mMesh->AddVertexStream(MakeVertices(TexCoordBit(0), Floats(8)), Intern(L"xyz"));
+    EXPECT_EQ(mMesh->IndexOfVertexStream(TexCoord, Intern(L"xyz")), 3);
+    EXPECT_EQ(mMesh->IndexOfVertexStream(Named, Intern(L"xyz")), 1);
 }
 
 TEST_F(MultiMeshes, AnInstanceIsFoundAgainByFormatObjectSubGeometryAndName) {
@@ -241,6 +245,14 @@ TEST_F(MultiMeshes, ACopyKeepsItsNameAndTheBoxThatAStreamCameWith) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->ModelBox(), given);
     shifted->RemoveGeomInstance(kept);
+
+    // Streams cleared take their boxes with them.
+    shifted->ClearVertexStreams();
+    shifted->AddVertexStream(MakeZigzag(3), Intern(L"xyz"));
+    const AutoPtr<GeomInstance> measured = shifted->AcquireGeomInstance(nullptr, format, 0);
+    ASSERT_TRUE(measured);
+    EXPECT_EQ(measured->ModelBox(), Box3(0, 0, 0, 2, 1, 0));
+    shifted->RemoveGeomInstance(measured);
 }
 
 TEST_F(MultiMeshes, DerivedFieldsBecomeSharedStreams) {

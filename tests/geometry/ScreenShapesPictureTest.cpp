@@ -7,6 +7,7 @@
 #include "vyr/draw/DrawManager.h"
 #include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/objects/math/DevMatrix.h"
+#include "vyr/objects/math/Locale.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectInstanceCache.h"
 
@@ -74,27 +75,56 @@ TEST_F(ScreenShapes, AQuadShowsTexturesAndTargetsUpright) {
                     mDrawing.DrawScreenQuad(*mContext, true, *TexelsOf(target), {3, 2}, {10, 6});
                 }),
                 SamePixels(Placed(pattern, 3, 2)));
+    // Without a texture the coordinates run as over a texture, from the top.
+    const Image coordinates(mWidth, mHeight, [&](int x, int y) {
+        return Color((x + 0.5f) / mWidth, (y + 0.5f) / mHeight, 0, 1);
+    });
+    EXPECT_THAT(
+        Render([&] { mDrawing.DrawScreenQuad(*mContext, true, *MakeInstance(Showing("vec4(uv, 0, 1)"))); }),
+        SamePixels(coordinates, 2 * kOneStep));
 }
 
-// A quad lies at the depth it is given; under the host's depth test a quad behind it stays hidden.
+// A quad lies at the depth it is given, wherever the host's world lies; under the host's depth test a quad
+// behind it stays hidden.
 TEST_F(ScreenShapes, AQuadLiesAtItsDepth) {
+    ALocale far({1e9, 0, 0});
     const Image picture = Render([&] {
+        mContext->WorldLocale(&far);
         UseState("FillNoCull");
         UseState("ZLess");
         mDrawing.DrawScreenQuad(*mContext, false, *NewSolid(mDevice, kRed), 0.5f, /*setStates=*/false);
         mDrawing.DrawScreenQuad(*mContext, false, *NewSolid(mDevice, kBlue), 0.75f, /*setStates=*/false);
+        EXPECT_EQ(mContext->WorldLocale(), &far);
+        mContext->WorldLocale(nullptr);
     });
     EXPECT_THAT(picture, AllPixels(kRed));
     EXPECT_THAT(ReadBack(mDepthTarget), AllPixels(Color(0.5f, 0, 0, 1), 1e-3f));
 }
 
-// A quad is made anew for each part of its texture that is asked for.
+// A quad or a bitmap geometry that sets its own states writes its colour as it is, whatever the host blends.
+TEST_F(ScreenShapes, AShapeThatSetsItsStatesDoesNotBlend) {
+    mBackground = kBlue;
+    const Color halfRed(1, 0, 0, 0.5f);
+    const Image picture = Render([&] {
+        UseState("BlendOver");
+        mDrawing.DrawScreenQuad(*mContext, false, *NewSolid(mDevice, {1, 0, 0, 0.5f}), {0, 0}, {16, 32});
+        mDrawing.DrawBitmap(*mContext, {16, 0, 32, 32}, {0, 0, 1, 1}, *NewSolid(mDevice, {1, 0, 0, 0.5f}),
+                            MakeQuad(0, 0, 1, 1));
+    });
+    EXPECT_THAT(picture, AllPixels(halfRed, kOneStep));
+}
+
+// A quad is made anew for each part of its texture that is asked for, and kept while that part is.
 TEST_F(ScreenShapes, AQuadShowsThePartOfItsTextureAskedFor) {
     const Image pattern = Pattern(8, 8);
     const AutoPtr<SolidEffectInstance> solid = TexelsOf(MakeTexture(pattern));
+    const _Box2 part(0.5f, 0.25f, 1, 0.5f);
     const Image picture = Render([&] {
         mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2});
-        mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2}, 0, true, {0.5f, 0.25f, 1, 0.5f});
+        mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2}, 0, true, part);
+        const AVertexBuffer* const quad = mDevice->BoundVertexBuffer(0);
+        mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2}, 0, true, part);
+        EXPECT_EQ(mDevice->BoundVertexBuffer(0), quad);
     });
     EXPECT_THAT(picture, SamePixels(Placed(
                              Image(4, 2, [&](int x, int y) { return pattern.At(x + 4, y + 2); }), 0, 0)));
@@ -107,9 +137,12 @@ TEST_F(ScreenShapes, ABitmapLiesUprightOnItsOwnPixels) {
     const auto texture = MakeTexture(pattern);
     mView = Translation({0.5f, 0, 2, 0});
     mProjection = ADevMatrix::ComputeFOVProjection(1, 2, 1, 10, true).ToMat4();
+    ALocale far({1e9, 0, 0});
     const auto draw = [&] {
+        mContext->ViewLocaleMatrix(new SharedMatrix(mView), &far, nullptr);
         mDrawing.DrawBitmap(*mContext, {20, 9}, texture);
-        EXPECT_EQ(*mContext->ViewMatrix(), ADevMatrix(mView));
+        EXPECT_EQ(*mContext->ViewLocaleMatrix(), ADevMatrix(mView));
+        EXPECT_EQ(mContext->ViewLocale(), &far);
         EXPECT_EQ(*mContext->ProjMatrix(), ADevMatrix(mProjection));
     };
     EXPECT_THAT(Render(draw), SamePixels(Placed(pattern, 20, 9)));
@@ -145,16 +178,20 @@ TEST_F(ScreenShapes, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
     hosts->Name(VYR_NAME(L"DrawMgrSolidTex"));
     ASSERT_TRUE(mDevice->Caches().EffectInsts().Add(hosts));
     mBackground = kBlue;
-    const auto texture = MakeTexture(Image(4, 4, kGreen).Fill(0, 0, 2, 2, kRed).Fill(1, 0, 2, 2, kClear));
+    const auto texture = MakeTexture(Image(4, 4, kGreen).Fill(0, 0, 2, 2, kRed).Fill(1, 0, 2, 3, kClear));
     texture->ResizeMethod(EResizeMethod::Pad);
     texture->OriginalWidth(2);
-    texture->OriginalHeight(2);
+    texture->OriginalHeight(3);
     const Image picture = Render([&] {
         mDrawing.DrawBitmap(*mContext, {4, 4}, texture);
         mDrawing.DrawBitmap(*mContext, {8, 8}, texture, /*opacity=*/1.5f);
     });
-    EXPECT_THAT(picture, SamePixels(Image(mWidth, mHeight, kBlue).Fill(4, 4, 5, 6, kRed)));
+    EXPECT_THAT(picture,
+                SamePixels(Image(mWidth, mHeight, kBlue).Fill(4, 4, 5, 6, kRed).Fill(4, 6, 5, 7, kGreen)));
     EXPECT_NE(hosts->Texture(), nullptr);
+    // The instance keeps the opacity of the last bitmap drawn.
+    Render([&] { mDrawing.DrawBitmap(*mContext, {4, 4}, texture, /*opacity=*/0.5f); });
+    EXPECT_EQ(hosts->Opacity(), 0.5f);
 }
 
 // A box lies at its corners, or where the world matrix moves them when asked, in the colour given; the world
@@ -172,6 +209,14 @@ TEST_F(ScreenShapes, ABoxLiesInTheWorldOnlyWhenAskedInItsColour) {
     });
     EXPECT_THAT(picture,
                 SamePixels(Image(mWidth, mHeight).Fill(0, 8, 8, 16, kRed).Fill(16, 8, 24, 16, kGreen)));
+    // A colour out of range keeps the last one; the opacity is taken alone.
+    Render([&] { mDrawing.DrawBox(*mContext, box, true, false, {2, 0, 0, 0.5f}); });
+    const AutoPtr<EffectInstance> kept =
+        mDevice->Caches().EffectInsts().Acquire(VYR_NAME(L"DrawBoxSolidTex"));
+    const auto* named = InterfaceCast<SolidEffectInstance>(kept.Get());
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->Color(), kGreen.xyz());
+    EXPECT_EQ(named->Opacity(), 0.5f);
 }
 
 // A geometry drawn as a bitmap has its rectangle, y downwards, fill the viewport whatever the camera; the
@@ -179,9 +224,12 @@ TEST_F(ScreenShapes, ABoxLiesInTheWorldOnlyWhenAskedInItsColour) {
 TEST_F(ScreenShapes, ABitmapGeometryFillsTheViewportFromItsRectangle) {
     mView = Translation({0.5f, 0, 2, 0});
     mProjection = ADevMatrix::ComputeFOVProjection(1, 2, 1, 10, true).ToMat4();
+    const AutoPtr<SolidEffectInstance> red = NewSolid(mDevice, kRed);
     const Image picture = Render([&] {
-        mDrawing.DrawBitmap(*mContext, {16, 0, 32, 16}, {100, 200, 108, 204}, *NewSolid(mDevice, kRed),
+        mDrawing.DrawBitmap(*mContext, {16, 0, 32, 16}, {100, 200, 108, 204}, *red,
                             MakeQuad(101, 201, 103, 202));
+        EXPECT_EQ(mContext->ActiveEffectInstance(), red.Get()) << "the instance it was drawn with";
+        mContext->ActiveEffectInstance(nullptr);
         EXPECT_EQ(*mDevice->Viewport(), _Box2(0, 0, 32, 32));
         EXPECT_EQ(*mContext->ProjMatrix(), ADevMatrix(mProjection));
     });

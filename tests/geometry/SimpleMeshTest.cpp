@@ -204,17 +204,32 @@ TEST_F(SimpleMeshes, AWireBoxDrawsEachEdgeOfTheCubeOnce) {
     EXPECT_EQ(edges.size(), 12u);
 }
 
-// A screen quad is drawn as two triangles, and then the device may submit what it has.
+// A screen quad is drawn as two triangles, and then the device may submit what it has; so too a bitmap
+// geometry and a box.
 TEST_F(SimpleMeshes, AScreenQuadDrawsTwoTrianglesAndThenLetsTheDeviceSubmit) {
     mContext->ViewMatrix(new SharedMatrix);
     mContext->ProjMatrix(new SharedMatrix);
-    TakeCalls(mDevice);
-    Sys::Drawing().DrawScreenQuadEffect(*mContext, *NewSolid(mDevice), false);
-    std::vector<std::string> calls = TakeCalls(mDevice);
-    std::erase_if(calls, [](const std::string& call) {
-        return !call.starts_with("Draw") && !call.starts_with("FinishCommands");
-    });
-    EXPECT_THAT(calls, ElementsAre("Draw(4, 0, 2)", "FinishCommands(0)"));
+    mContext->WorldMatrix(new SharedMatrix);
+    const auto drawn = [&](auto draw) {
+        TakeCalls(mDevice);
+        draw();
+        std::vector<std::string> calls = TakeCalls(mDevice);
+        std::erase_if(calls, [](const std::string& call) {
+            return !call.starts_with("Draw") && !call.starts_with("FinishCommands");
+        });
+        return calls;
+    };
+    const AutoPtr<SolidEffectInstance> solid = NewSolid(mDevice);
+    EXPECT_THAT(drawn([&] { Sys::Drawing().DrawScreenQuadEffect(*mContext, *solid, false); }),
+                ElementsAre("Draw(4, 0, 2)", "FinishCommands(0)"));
+    EXPECT_THAT(drawn([&] {
+                    Sys::Drawing().DrawBitmap(*mContext, {0, 0, 8, 8}, {0, 0, 1, 1}, *solid,
+                                              MakeMesh(TriangleList, 3));
+                }),
+                ElementsAre("Draw(4, 0, 1)", "FinishCommands(0)"));
+    EXPECT_THAT(
+        drawn([&] { Sys::Drawing().DrawBox(*mContext, SBox3(0, 0, 0, 1, 1, 1), true, false, *solid); }),
+        ElementsAre("Draw(4, 0, 12)", "FinishCommands(0)"));
 }
 
 TEST_F(SimpleMeshes, OfferATinyBufferToTheHandlerFirst) {
@@ -237,6 +252,18 @@ TEST_F(SimpleMeshes, ConvertToPatchesAndSayWhenTheyCannot) {
     const AutoPtr<SimpleMesh> single = MakeMesh(TriangleStrip, 3);
     EXPECT_TRUE(single->ConvertPrimitiveType(PatchList(3)));
     EXPECT_THAT(IndicesOf(*single), ElementsAre(0, 1, 2));
+    // A strip too short for a triangle has nothing to unroll.
+    const AutoPtr<SimpleMesh> none = MakeMesh(TriangleStrip, 2);
+    EXPECT_TRUE(none->ConvertPrimitiveType(PatchList(3)));
+    EXPECT_EQ(none->PrimitiveType(), PatchList(3));
+    // Indices that cannot be read stay a strip.
+    const Indices four = {0, 1, 2, 3};
+    const AutoPtr<SimpleMesh> unreadable =
+        new SimpleMesh(TriangleStrip, MakeZigzag(4),
+                       Sys::Caches().Buffers().Acquire(4, EElementFormat::Index32, false, four.data(), {},
+                                                       EAccessFlags::None, EBufferState::Device));
+    EXPECT_FALSE(unreadable->ConvertPrimitiveType(PatchList(3)));
+    EXPECT_EQ(unreadable->PrimitiveType(), TriangleStrip);
 
     EXPECT_TRUE(plain->ConvertPrimitiveType(TriangleList));
     EXPECT_FALSE(plain->ConvertPrimitiveType(PatchList(2)));

@@ -2,12 +2,15 @@
 #include "support/RunThreads.h"
 #include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/geometry/DynamicInstancedMesh.h"
+#include "vyr/geometry/MultiMesh.h"
 #include "vyr/objects/Threads.h"
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace Vyr::Test {
 namespace {
@@ -92,6 +95,44 @@ TEST_F(SimpleMeshThreads, AMeshsLockKeepsOtherThreadsWaiting) {
         other.join();
         EXPECT_TRUE(done) << name;
     }
+}
+
+// A host's immediate draw may hand work on the mesh to another thread and wait for it.
+TEST_F(SimpleMeshThreads, AMeshIsFreeToOtherThreadsWhileAHandlerDrawsIt) {
+    struct Handler : IImmediateDrawHandler {
+        EImmediateDrawType Type() const override { return EImmediateDrawType::Simple; }
+        bool Draw(ADrawContext&, IRenderGeom* geometry, void*) override {
+            reader = std::jthread([&, geometry] {
+                static_cast<SimpleMesh*>(geometry)->SafeVertexBuffer();
+                done = true;
+            });
+            for (int wait = 0; wait < 2000 && !done; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return true;
+        }
+        void End(ADrawContext&, void*) override {}
+
+        std::atomic<bool> done = false;
+        std::jthread reader;
+    } handler;
+    IImmediateDrawHandler* const systemHandler = Sys::ImmediateDrawHandler();
+    Sys::ImmediateDrawHandler(&handler);
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(EPrimitiveType::PointList, 2);
+    const AutoPtr<MultiMesh> multi = new MultiMesh(mDevice);
+    multi->AddVertexStream(MakeZigzag(2), nullptr);
+    multi->AddSubGeom(nullptr, EPrimitiveType::PointList, nullptr);
+    const AutoPtr<GeomInstance> instance =
+        multi->AcquireGeomInstance(nullptr, AcquireFormat(mDevice, EVertexFormat::Position), 0);
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    for (SimpleMesh* drawn : std::initializer_list<SimpleMesh*>{mesh, instance}) {
+        drawn->VertexBuffer()->State(drawn->VertexBuffer()->State() | EResourceState::TooSmallForDevice);
+        handler.done = false;
+        drawn->Draw(*context, 0);
+        EXPECT_TRUE(handler.done) << (drawn == mesh ? "simple" : "instance");
+        handler.reader.join();
+    }
+    Sys::ImmediateDrawHandler(systemHandler);
 }
 
 // Threads that complete a mesh at once, while another gives it new buffers, each leave it whole.

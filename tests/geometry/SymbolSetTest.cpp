@@ -98,6 +98,7 @@ TEST_F(SymbolSets, KeepTheirSystemCopiesWhereBuffersMay) {
         const AutoPtr<ASymbolSet> set = new ASymbolSet(device);
         set->Add({});
         set->Add({});
+        EXPECT_EQ(set->SizeInMemory(EMemoryScope::System), sizeof(ASymbolSet)) << "nothing is built yet";
         set->Update();
         set->Draw(*AutoPtr(new ADrawContext(device)), 0);
         EXPECT_EQ(set->SizeInMemory(EMemoryScope::System), sizeof(ASymbolSet) + (on ? 8 * 44 + 12 * 2 : 0));

@@ -55,6 +55,16 @@ TEST(AccGrid, SortsVerticesAndTrianglesIntoCells) {
     EXPECT_THAT(Items(grid.CrossingTriangles()), ElementsAre(1, 2));
     EXPECT_THAT(Items(grid.CrossingTriangleVertices()), ElementsAre(1, 2, 3, 2, 3, 4));
     EXPECT_THAT(Items(grid.CrossingVertices()), ElementsAre(1, 2, 3, 4));
+
+    // The first vertex too goes by where it lies: here, with its triangle, on the right.
+    const float mirrored[] = {3, 0, 0, 4, 1, 0, 3, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const std::uint16_t list[] = {0, 1, 2, 3, 4, 5};
+    ASSERT_TRUE(
+        grid.Build(2, EPrimitiveType::TriangleList, 6, 3, mirrored, 6, true, list, {0, 0, 0, 4, 1, 0}));
+    EXPECT_THAT(Items(grid.Cells()[1].mVertices), ElementsAre(0, 1, 2));
+    EXPECT_THAT(Items(grid.Cells()[1].mTriangles), ElementsAre(0));
+    EXPECT_THAT(Items(grid.Cells()[0].mTriangles), ElementsAre(1));
+    EXPECT_THAT(Items(grid.CrossingTriangles()), IsEmpty());
 }
 
 } // namespace
