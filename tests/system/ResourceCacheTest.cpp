@@ -403,7 +403,7 @@ TEST_F(Caches, ADeviceHoldsItsCachesInTheOrderOfTheirDependence) {
                 testing::StartsWith("BufferCache FormatCache SamplerStateCache RenderStateCache "
                                     "ShaderStageSetCache QueryCache TargetCache TextureCache EffectCache "
                                     "EffectInstanceCache DeviceContextCache ConstantsCache "
-                                    "ShaderStageSetCache "));
+                                    "ShaderStageSetCache IESCache LightCache "));
 }
 
 TEST_F(Caches, TheLineStyleCacheAppearsOnceItsClassIsKnown) {
