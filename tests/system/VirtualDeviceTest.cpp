@@ -298,6 +298,14 @@ TEST_F(VirtualDevice, ACopyMustLieInsideBothRastersAndSuitTheirFormats) {
     texture->MipLevels(0);
     EXPECT_TRUE(mDevice->AVirtualDevice::CopyRasterRegion(
         texture, 3, {0, 0, 0}, {8, 8, 1}, MakeTarget(16, 16, EFORMAT_R8G8B8A8_UNORM), 0, {0, 0, 0}));
+
+    // An invalid device copies nothing, and says why.
+    Diag(mDevice).Valid(false);
+    EXPECT_FALSE(mDevice->AVirtualDevice::CopyRasterRegion(MakeTarget(8, 4, EFORMAT_D16), 0, {0, 0, 0},
+                                                           {8, 4, 1}, MakeTarget(16, 16, EFORMAT_D16), 0,
+                                                           {0, 0, 0}));
+    Diag(mDevice).Valid(true);
+    EXPECT_THAT(Messages(), testing::ElementsAre("Virtual device now is invalid!"));
 }
 
 TEST_F(VirtualDevice, TextureSizesAreFittedToLimitsAndBudgets) {
