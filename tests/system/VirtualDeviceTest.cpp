@@ -1,3 +1,4 @@
+#include "geometry/DeviceDrawables.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
 #include "vyr/buffers/IndexBuffer.h"
@@ -186,6 +187,12 @@ TEST_F(VirtualDevice, MakesOneDynamicBufferManagerWhenAsked) {
     EXPECT_EQ(mDevice->DynamicBufferManager(true), made);
     EXPECT_TRUE(mDevice->CreateDynamicBufferManager());
     EXPECT_EQ(mDevice->DynamicBufferManager(false), made);
+}
+
+TEST_F(VirtualDevice, MakesItsDrawablesOnceWhenFirstAsked) {
+    DeviceDrawables& drawables = mDevice->Drawables();
+    EXPECT_EQ(drawables.mScreenQuad, nullptr) << "each of them is made on first use";
+    EXPECT_EQ(&mDevice->Drawables(), &drawables);
 }
 
 // The buffers of immediate drawing, the device's own and those that devices share, go when the host clears
