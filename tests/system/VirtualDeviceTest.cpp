@@ -24,6 +24,7 @@ using testing::EndsWith;
 
 /// Reaches the helpers that are meant for back-ends.
 struct BackEndView : AVirtualDevice {
+    using AVirtualDevice::ReleaseBindings;
     using AVirtualDevice::ResizeTextureDimension;
 };
 
@@ -189,10 +190,13 @@ TEST_F(VirtualDevice, MakesOneDynamicBufferManagerWhenAsked) {
     EXPECT_EQ(mDevice->DynamicBufferManager(false), made);
 }
 
-TEST_F(VirtualDevice, MakesItsDrawablesOnceWhenFirstAsked) {
+TEST_F(VirtualDevice, MakesItsDrawablesOnceWhenFirstAskedAndLetsGoOfThemWithItsBindings) {
     DeviceDrawables& drawables = mDevice->Drawables();
     EXPECT_EQ(drawables.mScreenQuad, nullptr) << "each of them is made on first use";
     EXPECT_EQ(&mDevice->Drawables(), &drawables);
+    drawables.mScreenQuad = new SimpleMesh;
+    (mDevice->*&BackEndView::ReleaseBindings)();
+    EXPECT_EQ(mDevice->Drawables().mScreenQuad, nullptr);
 }
 
 // The buffers of immediate drawing, the device's own and those that devices share, go when the host clears
