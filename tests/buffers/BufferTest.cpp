@@ -677,12 +677,16 @@ TEST_F(BufferTest, OnlyABufferWithDataToKeepIsBroughtIntoMemory) {
     EXPECT_EQ(SystemBytes(), 0);
 }
 
+// Also on a back-end that draws client buffers from the client's memory: this is no client buffer.
 TEST_F(BufferTest, OnlyADynamicBufferComesBackWithTheDevice) {
-    for (const EResourceUsage usage : {EResourceUsage::Default, EResourceUsage::Dynamic}) {
-        const auto buffer = MakeIndices(kIndices, Device, EElementFormat::Index32, usage);
-        buffer->DisposeResource();
-        buffer->OnDeviceRestored();
-        EXPECT_EQ(buffer->IsHwBuffer(), usage == EResourceUsage::Dynamic);
+    for (AVirtualDevice* device : {mDevice, CreateDiagDevice({.className = DeviceNames::Dx11()})}) {
+        mDevice = device;
+        for (const EResourceUsage usage : {EResourceUsage::Default, EResourceUsage::Dynamic}) {
+            const auto buffer = MakeIndices(kIndices, Device, EElementFormat::Index32, usage);
+            buffer->DisposeResource();
+            buffer->OnDeviceRestored();
+            EXPECT_EQ(buffer->IsHwBuffer(), usage == EResourceUsage::Dynamic);
+        }
     }
 }
 
@@ -748,12 +752,14 @@ TEST_F(BufferTest, ClientBuffersWrapTheClientsMemory) {
     EXPECT_EQ(vertices->BufferState(), Client);
     EXPECT_THAT(Contents(vertices), ElementsAre(1, 2, 3));
 
-    // New client data count as new; data without a vertex or without a format are refused.
+    // New client data count as new; data without a vertex or without a format are refused, and so are more
+    // words than a buffer can count.
     const unsigned stamp = vertices->BufferUpdateTimeStamp();
     EXPECT_GT(stamp, fresh);
     const float other[] = {4, 5, 6};
     vertices->SetClientData(format, 0, other);
     vertices->SetClientData(nullptr, 1, other);
+    vertices->SetClientData(format, 1 << 30, other);
     indices->SetClientData(EElementFormat::Index32, 0, position);
     EXPECT_THAT(Contents(vertices), ElementsAre(1, 2, 3));
     EXPECT_EQ(vertices->BufferUpdateTimeStamp(), stamp);

@@ -186,6 +186,22 @@ TEST_F(BufferSet, BindsAllStreamsOrNone) {
     EXPECT_EQ(mDevice->BoundVertexBuffer(1), (*mSet)[1]);
 }
 
+/// A host's vertex buffer that is another buffer once on the device.
+struct ReplacedOnTheDevice : VertexBuffer {
+    ReplacedOnTheDevice(AVirtualDevice* device, AVertexBuffer* replacement)
+        : VertexBuffer(nullptr, 0, 0, nullptr, {}, {}, EBufferState::System, device, false),
+          mReplacement(replacement) {}
+    ReturnPtr<AVertexBuffer> ToDeviceBuffer(AVirtualDevice*) override { return mReplacement; }
+    AutoPtr<AVertexBuffer> mReplacement;
+};
+
+TEST_F(BufferSet, TakesTheBufferThatAMemberBecomesOnTheDevice) {
+    const AutoPtr<AVertexBuffer> replacement = MakeVertices(Ramp<float>(4, 200), EBufferState::Device);
+    mSet->SetBuffer(1, AutoPtr<AVertexBuffer>(new ReplacedOnTheDevice(mDevice, replacement)));
+    EXPECT_EQ(mSet->ToDeviceBuffer(mDevice), mSet);
+    EXPECT_EQ((*mSet)[1], replacement);
+}
+
 TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
     // A set of one stream is its member's device buffer.
     AVertexBuffer* const only[] = {(*mSet)[1]};

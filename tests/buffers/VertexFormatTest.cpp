@@ -154,6 +154,12 @@ TEST_F(VertexFormatTest, TheSortIsNotStable) {
                     ->CheckFieldOrder(EVtxFieldSupport::Full));
     EXPECT_THAT(Messages(),
                 ElementsAre("field usage index conflict", "bad field usage sort", "bad stream index sort"));
+
+    // Ties that have the same names as well stay where they are when nothing else moves them.
+    const auto named =
+        FormatOf({{Color, Float4, 0, 0, VYR_NAME(L"tint")}, {Color, Float4, 4, 0, VYR_NAME(L"tint")}});
+    named->SortFields(EVtxFieldSupport::Full);
+    EXPECT_THAT(Layout(*named), ElementsAre(Pair(Color, 0), Pair(Color, 4)));
 }
 
 TEST_F(VertexFormatTest, ResolvesNamedAndUnsupportedFields) {

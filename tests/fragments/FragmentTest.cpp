@@ -91,6 +91,17 @@ TEST_F(Fragments, ACopyStandsOnItsOwn) {
     EXPECT_EQ(InterfaceCast<DistributionParameter>(copy->Input(1))->AsOutput()->Parent(), copy.Get());
 }
 
+// The parameters that an assigned fragment takes stay the other's; those it had are let go.
+TEST_F(Fragments, AnAssignedFragmentLetsGoOfTheParametersItHad) {
+    const AutoPtr<ShadeFragment> target = MakeFragment("t", {"old"});
+    const AutoPtr<ShadeFragment> source = MakeFragment("s", {"new"});
+    const AutoPtr old = target->Input(0);
+    *target = *source;
+    EXPECT_EQ(old->Parent(), nullptr);
+    EXPECT_EQ(target->Input(0), source->Input(0));
+    EXPECT_EQ(target->Input(0)->Parent(), source.Get());
+}
+
 TEST_F(Fragments, ADistributorAndItsAliasEndTogether) {
     const int before = AParameter::NetObjectCount();
     AutoPtr distributor = new DistributionParameter(nullptr, N("d"), EType::Float);

@@ -222,6 +222,12 @@ TEST_F(DynamicBuffers, OnlyTheFirstMapOfAFillOrACommandListDiscards) {
                     "Buffer.MapWrite(5, 9, 3)", "Buffer.MapWrite(4, 0, 3)"));
     EXPECT_FALSE(buffer.WriteVertices(124, 0, [](float*) {}));
     EXPECT_FALSE(buffer.WriteIndices(4, [](void*) {}));
+
+    // A buffer made after a command list has ended is stale only once another ends.
+    const DynamicBuffer later(mDevice, 120, 0, false, true);
+    EXPECT_FALSE(later.IsStale());
+    mDevice->FinishCommands(EFinishCommandOptions::Close);
+    EXPECT_TRUE(later.IsStale());
 }
 
 TEST_F(DynamicBuffers, HeldMappingsOpenOncePerBatchAndPerCommandList) {

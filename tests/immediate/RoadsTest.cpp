@@ -207,14 +207,19 @@ protected:
 
     Consolidation() : ImmediatePictureTest(kSide, kSide) { mDrawing.EnableConsolidation(true); }
 
-    void DrawSquare(int x, int y, EffectInstance* instance, const Color& color = kWhite) {
+    /// Placed by its world matrix, or, with `byCorners`, by its corners under the identity, so that such
+    /// squares can share a batch.
+    void DrawSquare(int x, int y, EffectInstance* instance, const Color& color = kWhite,
+                    bool byCorners = false) {
         constexpr float kPixel = 2.0f / kSide;
-        constexpr Point kCorners[] = {{0, 0, 0}, {kPixel, 0, 0}, {kPixel, -kPixel, 0}, {0, -kPixel, 0}};
+        const Point at(x * kPixel - 1, 1 - y * kPixel, 0.5f);
+        const Point origin = byCorners ? at : Point(0, 0, 0);
+        const Point corners[] = {origin, origin + Point(kPixel, 0, 0), origin + Point(kPixel, -kPixel, 0),
+                                 origin + Point(0, -kPixel, 0)};
         constexpr int kIndices[] = {0, 1, 2, 0, 2, 3};
         const Color colors[] = {color, color, color, color};
-        mContext->WorldMatrix(
-            new SharedMatrix(Translation(vec4<float>(x * kPixel - 1, 1 - y * kPixel, 0.5f, 0))));
-        mDrawing.DrawIndexedPrimitive(*mContext, EPrimitiveType::TriangleList, 4, kCorners, instance, true,
+        mContext->WorldMatrix(new SharedMatrix(Translation(vec4<float>(byCorners ? Point(0, 0, 0) : at, 0))));
+        mDrawing.DrawIndexedPrimitive(*mContext, EPrimitiveType::TriangleList, 4, corners, instance, true,
                                       kIndices, 6, nullptr, colors, 0);
     }
 };
@@ -230,6 +235,20 @@ TEST_F(Consolidation, TenThousandDrawsEachLandOnTheirPixel) {
         }
     });
     EXPECT_THAT(picture, SamePixels(Image(kSide, kSide, colorAt)));
+}
+
+// A batch drawn later from the same buffer may be longer than all before it; all of it arrives.
+TEST_F(Consolidation, ALongBatchAfterAShortOneArrivesWhole) {
+    const auto solid = NewSolid(mDevice);
+    const Image picture = Render([&] {
+        UseState("FillNoCull");
+        DrawSquare(0, 0, solid);
+        EXPECT_EQ(mDrawing.FlushConsolidated(*mContext), 1);
+        for (int x = 1; x <= 4; ++x) {
+            DrawSquare(x, 0, solid, kWhite, /*byCorners=*/true);
+        }
+    });
+    EXPECT_THAT(picture, SamePixels(Image(kSide, kSide).Fill(0, 0, 5, 1, kWhite)));
 }
 
 TEST_F(Consolidation, KeepsTheOrderOfDrawsWhenAsked) {
@@ -273,6 +292,29 @@ TEST_F(Consolidation, TheSharedBufferServesDevicesOfDifferentKinds) {
         DrawSquare(2, 3, NewSolid(mDevice));
     });
     EXPECT_THAT(picture, SamePixels(Image(kSide, kSide).Fill(2, 3, 3, 4, kWhite)));
+}
+
+// A resident mesh changed in part: only the words written are sent, and all of them.
+using ResidentWrites = ImmediatePictureTest;
+
+TEST_F(ResidentWrites, AWriteToPartOfABufferReachesTheDevice) {
+    std::vector<float> words(12);
+    std::iota(words.begin(), words.end(), 0.0f);
+    const AutoPtr<AVertexBuffer> buffer =
+        mDevice->GetBufferCache().Acquire(AcquireFormat(mDevice, EVertexFormat::Position), 4, 0, words.data(),
+                                          {}, EAccessFlags::ReadWrite, EBufferState::Device);
+    ASSERT_FALSE(buffer->SysBuffer(0));
+    float* const part = buffer->Map(0, EAccessFlags::Write, 3, 6);
+    ASSERT_TRUE(part);
+    std::fill_n(part, 6, -1.0f);
+    buffer->UnMap(0, 3, 6);
+    ASSERT_FALSE(buffer->SysBuffer(0)) << "the write went to the device";
+
+    const float* const back = buffer->Map(0, EAccessFlags::Read);
+    ASSERT_TRUE(back);
+    EXPECT_THAT(std::vector<float>(back, back + 12),
+                testing::ElementsAre(0, 1, 2, -1, -1, -1, -1, -1, -1, 9, 10, 11));
+    buffer->UnMap(0);
 }
 
 } // namespace

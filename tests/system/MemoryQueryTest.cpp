@@ -43,6 +43,8 @@ TEST(MemoryQuery, MeasuresThePrimaryAdapterByTheBestMeansAtHand) {
         std::int64_t device, dedicated, used;
     } kCases[] = {
         {"the description", false, [](ScriptedMachine&) {}, 123, 120, 0},
+        {"the first adapter's description", false, [](ScriptedMachine& m) { m.primaryAdapter = 0; }, 123, 120,
+         0},
         {"the probe and WMI", false,
          [](ScriptedMachine& m) {
              m.description.reset();
@@ -164,6 +166,11 @@ TEST(SwitchableGraphics, FollowsTheListsThenThePowerSchemeThenTheProfile) {
              m.profile = {{{"Other", 1}, {"PXGPUAffinity", 2}}};
          },
          "discrete"},
+        {"the profile's other affinity",
+         [](ScriptedMachine& m) {
+             m.profile = {{{"PXGPUAffinity", 1}}};
+         },
+         "integrated"},
         {"power saving over the profile",
          [](ScriptedMachine& m) {
              m.profile = {{{"PXGPUAffinity", 2}}};

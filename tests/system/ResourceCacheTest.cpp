@@ -269,6 +269,32 @@ TEST_F(Caches, SuccessiveCrawlsShareOutTheEntriesEvenly) {
     EXPECT_EQ(mOwning.Count(), 666);
 }
 
+/// An entry that takes another out of its cache as it goes.
+class Leader : public TestResource {
+public:
+    Leader(AResourceCache* owner, TestResource* follower)
+        : TestResource(owner), mCache(owner), mFollower(follower) {}
+
+    bool DisposeOld(int now, int ageLimit, float systemPressure, float devicePressure) override {
+        TestResource::DisposeOld(now, ageLimit, systemPressure, devicePressure);
+        mCache->Remove(mFollower);
+        return true;
+    }
+
+private:
+    AResourceCache* mCache;
+    TestResource* mFollower;
+};
+
+TEST_F(Caches, ACrawlEndsWhereDisposingHasEmptiedTheCache) {
+    const AutoPtr<TestResource> follower = mOwning.Make();
+    const AutoPtr<Leader> leader = new Leader(&mOwning, follower);
+    ASSERT_TRUE(mOwning.InternalAdd(leader));
+    mOwning.FreeCrawl(2);
+    EXPECT_EQ(mOwning.Count(), 0);
+    EXPECT_EQ(std::pair(leader->visits.load(), follower->visits.load()), std::pair(1, 0));
+}
+
 /// A host's cache that counts the crawls that it is asked for.
 class CountingCache : public OwningCache {
 public:
@@ -378,6 +404,7 @@ TEST_F(Caches, ClearingTakesOneClientsEntriesOrAll) {
     mDevice->Caches().NotifyDeviceLost();
     mDevice->Caches().NotifyDeviceRestored();
     EXPECT_EQ(named->losses + named->restorations, 2);
+    EXPECT_TRUE(mNamed.NotifyDeviceLost() && mNamed.NotifyDeviceDispose() && mNamed.NotifyDeviceRestored());
 
     mDevice->Caches().ClearResourceCaches();
     EXPECT_EQ(TestResource::NetObjectCount(), 1);
@@ -403,7 +430,7 @@ TEST_F(Caches, ADeviceHoldsItsCachesInTheOrderOfTheirDependence) {
                 testing::StartsWith("BufferCache FormatCache SamplerStateCache RenderStateCache "
                                     "ShaderStageSetCache QueryCache TargetCache TextureCache EffectCache "
                                     "EffectInstanceCache DeviceContextCache ConstantsCache "
-                                    "ShaderStageSetCache "));
+                                    "ShaderStageSetCache IESCache LightCache "));
 }
 
 TEST_F(Caches, TheLineStyleCacheAppearsOnceItsClassIsKnown) {

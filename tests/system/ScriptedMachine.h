@@ -10,8 +10,8 @@
 namespace Vyr::Test {
 
 /// Stands in for the machine while it lives: a Windows 10 laptop with two adapters, of which the second
-/// drives the primary display. A test changes the public members to make it another. It plays all the
-/// libraries itself.
+/// drives the primary display unless `primaryAdapter` says otherwise. A test changes the public members to
+/// make it another. It plays all the libraries itself.
 class ScriptedMachine : public Platform::Machine,
                         Platform::Direct3D9,
                         Platform::DxgiLibrary,
@@ -43,7 +43,8 @@ public:
     std::optional<std::vector<Platform::ProfileProperty>> profile;
     std::optional<std::vector<Platform::PciAddress>> partners = {{kDiscrete}};
     int scheme = 2;
-    int activeAdapter = 8; ///< The display library's index of the one adapter that it calls active.
+    int activeAdapter = 8;  ///< The display library's index of the one adapter that it calls active.
+    int primaryAdapter = 1; ///< DXGI's index of the adapter that shows the primary display.
 
     std::vector<std::wstring> residentLibraries;
     std::string debuggerOutput;
@@ -118,10 +119,10 @@ private:
         return index < 2 ? As<DxgiAdapter>("adapters") : nullptr;
     }
     std::vector<Platform::Monitor> OutputMonitors() override {
-        return {&scheme, mAdapterIndex == 1 ? AdapterMonitor(0) : &scheme};
+        return {&scheme, mAdapterIndex == primaryAdapter ? AdapterMonitor(0) : &scheme};
     }
     std::optional<Platform::AdapterDescription> Description() override {
-        return mAdapterIndex == 1 ? description : std::nullopt;
+        return mAdapterIndex == primaryAdapter ? description : std::nullopt;
     }
     std::optional<Platform::LocalMemoryInfo> LocalMemory() override { return {{777, 55}}; }
 

@@ -3,6 +3,7 @@
 #include "system/TestResources.h"
 #include "vyr/buffers/Pager.h"
 #include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/lights/LightSet.h"
@@ -69,6 +70,17 @@ TEST_F(SysLifeCycle, LeavesNothingBehindHoweverOftenItComesAndGoes) {
         EXPECT_TRUE(Sys::Resetting());
         EXPECT_EQ(Sys::FindVirtualDevice(nullptr), nullptr);
         EXPECT_EQ(DiskManager::BinaryPager(false), nullptr) << "the pages go with the system";
+    }
+}
+
+// What a host registers lives as long as the system: the next start has only the library's own entries.
+TEST_F(SysLifeCycle, AHostsSystemParameterGoesWithTheSystem) {
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Sys::Initialize());
+        EXPECT_EQ(Sys::ShaderParameters().Find(Intern(L"HostLamp")), nullptr) << round;
+        EXPECT_TRUE(
+            Sys::ShaderParameters().Add({Intern(L"HostLamp"), nullptr, EParameterActivationGroup::Frame}));
+        Sys::Shutdown();
     }
 }
 

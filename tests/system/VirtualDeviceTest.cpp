@@ -1,3 +1,4 @@
+#include "geometry/DeviceDrawables.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
 #include "vyr/buffers/IndexBuffer.h"
@@ -23,6 +24,7 @@ using testing::EndsWith;
 
 /// Reaches the helpers that are meant for back-ends.
 struct BackEndView : AVirtualDevice {
+    using AVirtualDevice::ReleaseBindings;
     using AVirtualDevice::ResizeTextureDimension;
 };
 
@@ -188,6 +190,15 @@ TEST_F(VirtualDevice, MakesOneDynamicBufferManagerWhenAsked) {
     EXPECT_EQ(mDevice->DynamicBufferManager(false), made);
 }
 
+TEST_F(VirtualDevice, MakesItsDrawablesOnceWhenFirstAskedAndLetsGoOfThemWithItsBindings) {
+    DeviceDrawables& drawables = mDevice->Drawables();
+    EXPECT_EQ(drawables.mScreenQuad, nullptr) << "each of them is made on first use";
+    EXPECT_EQ(&mDevice->Drawables(), &drawables);
+    drawables.mScreenQuad = new SimpleMesh;
+    (mDevice->*&BackEndView::ReleaseBindings)();
+    EXPECT_EQ(mDevice->Drawables().mScreenQuad, nullptr);
+}
+
 // The buffers of immediate drawing, the device's own and those that devices share, go when the host clears
 // the threads' caches, and with a reset.
 TEST_F(VirtualDevice, ClearingTheThreadCachesLetsGoOfTheDynamicBuffers) {
@@ -298,6 +309,14 @@ TEST_F(VirtualDevice, ACopyMustLieInsideBothRastersAndSuitTheirFormats) {
     texture->MipLevels(0);
     EXPECT_TRUE(mDevice->AVirtualDevice::CopyRasterRegion(
         texture, 3, {0, 0, 0}, {8, 8, 1}, MakeTarget(16, 16, EFORMAT_R8G8B8A8_UNORM), 0, {0, 0, 0}));
+
+    // An invalid device copies nothing, and says why.
+    Diag(mDevice).Valid(false);
+    EXPECT_FALSE(mDevice->AVirtualDevice::CopyRasterRegion(MakeTarget(8, 4, EFORMAT_D16), 0, {0, 0, 0},
+                                                           {8, 4, 1}, MakeTarget(16, 16, EFORMAT_D16), 0,
+                                                           {0, 0, 0}));
+    Diag(mDevice).Valid(true);
+    EXPECT_THAT(Messages(), testing::ElementsAre("Virtual device now is invalid!"));
 }
 
 TEST_F(VirtualDevice, TextureSizesAreFittedToLimitsAndBudgets) {

@@ -52,10 +52,13 @@ TEST_F(DefaultInputs, FirstParseBuildsEveryTableWithItsRows) {
     EXPECT_EQ(TextOf(domain[domain.IndexOfSemantic(N("SV_DomainLocation"))]->Name()), "bary");
     EXPECT_THAT(NamesOf(std::vector<AParameter*>{domain[31], domain[32], domain[39], domain[51]}),
                 testing::ElementsAre("U0b", "U0bCompute", "U7b", "U7q"));
-    // The domain stage reads a vertex colour from the patch; its interpolated forms are computed there.
+    // The domain stage reads a vertex's values from the patch; their interpolated forms are computed there.
     for (const auto& [name, varying] :
          {std::pair{"C_4F", true}, std::pair{"C_4Fb", false}, std::pair{"C_4Fq", false},
-          std::pair{"C_DW", true}, std::pair{"C_DWb", false}, std::pair{"C_DWq", false}}) {
+          std::pair{"C_DW", true}, std::pair{"C_DWb", false}, std::pair{"C_DWq", false},
+          std::pair{"Pw", true}, std::pair{"U2", true}, std::pair{"Pc", false}, std::pair{"Pmb", false},
+          std::pair{"U1b", false}, std::pair{"U7b", false}, std::pair{"Nq", false},
+          std::pair{"U3q", false}}) {
         EXPECT_EQ(domain[N(name)]->IsVaryingInput(), varying) << name;
     }
 }
