@@ -1363,5 +1363,98 @@ TEST_F(UberShading, TheVoxelizingPassAddsTheColourToTheFacesOfItsVoxel) {
     }
 }
 
+// The geometry pass of cone tracing also writes the normals, each of its x and y parts moved by the sign of
+// its z, with 1 less the depth; the directly lit diffuse part, with the unbumped normal's y; and the two
+// coefficients, the grey one of them as one number: the specular's red after the diffuse colour, the
+// diffuse's red plus 2 after the specular colour, or, when neither is grey, the diffuse colour and the
+// projection of the specular onto it, negated. Nothing comes from the voxels.
+TEST_F(UberShading, TheConeTracingGeometryPassWritesItsNormalsDiffuseAndCoefficients) {
+    std::string text;
+    ASSERT_TRUE(EditedText(
+        text, {{"int lightCount = AMLightCount();", "int lightCount = 1;"},
+               {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"},
+               {"float AMDepthTest(",
+                "static float3 gProbeDiffuseColor;\n"
+                "static float3 gProbeSpecularColor;\n"
+                "AMLight AMProbeLight() {\n"
+                "    AMLight light = (AMLight)0;\n"
+                "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
+                "    light.specular = float3(1.0, 1.0, 1.0);\n"
+                "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                "    light.shadow = 1.0;\n"
+                "    return light;\n"
+                "}\n"
+                "float4 AMProbeNothing(float3 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
+                "float4 AMProbeNothing(float2 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
+                "float AMDepthTest("}}));
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"gSpecularColor", "gProbeSpecularColor"},
+          {"gDiffuseColor", "gProbeDiffuseColor"},
+          {"gDiffuseLevel", "0.8"},
+          {"gSpecularLevel", "0.75"},
+          {"gSpecularGlossiness", "0.5"},
+          {"gIndexOfRefraction", "1.5"},
+          {"gViewProjection",
+           "float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 0.0, "
+           "0.25, 2.0)"}}) {
+        ASSERT_TRUE(PinUniform(text, name, value));
+    }
+    for (const std::string tap : {"gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ",
+                                  "gVCTEnvTexture.SampleLevel(gVCTVoxelsSampler, ",
+                                  "gVCTDitherTexture.SampleLevel(gVCTDitherSampler, "}) {
+        ASSERT_TRUE(ReplaceAll(text, tap, "AMProbeNothing("));
+    }
+    // By column: the normals of a normal towards the viewer and of one away from it; the diffuse part; the
+    // coefficients of a white highlight, of a grey diffuse colour, and of neither.
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    int column = int(position.x);\n"
+        "    bool grey = column == 4;\n"
+        "    gProbeDiffuseColor = grey ? float3(0.5, 0.5, 0.5) : float3(0.9, 0.5, 0.25);\n"
+        "    gProbeSpecularColor = column == 3 ? float3(1.0, 1.0, 1.0) : float3(0.5, 0.25, 0.8);\n"
+        "    VS_OUTPUT input = (VS_OUTPUT)0;\n"
+        "    input.worldNormal = column == 0   ? float3(0.3, -0.2, 0.9)\n"
+        "                        : column == 1 ? float3(0.3, -0.2, -0.9)\n"
+        "                                      : float3(0.0, 0.0, 1.0);\n"
+        "    input.worldPosition = float3(0.2, 0.1, 0.4);\n"
+        "    input.view = normalize(float3(-0.2, 0.1, 1.0));\n"
+        "    PS_OUTPUT output = PS_AdvanceMaterial(input);\n"
+        "    return column < 2 ? output.normals : column == 2 ? output.diffuse : output.coefficients;\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
+        text, "PS_Probe", "-DVCT_CONETRACING_G_PASS -DCOMPUTE_SPECULAR -DDISCRETE_LIGHT -DFACE_FORWARD")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 6, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    const auto near = [](const Color& got, const std::array<double, 4>& expected, const char* what) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(got[c], expected[static_cast<std::size_t>(c)], 1e-5) << what << ", " << c;
+        }
+    };
+    // 1 less the depth 0.45 / 2 of the point.
+    const double depth = 1 - 0.225;
+    for (int column = 0; column < 2; ++column) {
+        const double z = column == 0 ? 0.9 : -0.9, length = std::sqrt(0.09 + 0.04 + 0.81),
+                     sign = z > 0 ? 1 : -1;
+        const double x = 0.3 / length + sign, y = -0.2 / length + sign;
+        near(pixels.At(column, 0), {x, y, x, depth}, column == 0 ? "normals towards" : "normals away");
+    }
+    const double NL = 1 / std::sqrt(0.09 + 0.04 + 1), light[3] = {0.8, 0.6, 0.4};
+    const double coloured[3] = {0.9, 0.5, 0.25};
+    near(pixels.At(2, 0),
+         {0.8 * coloured[0] * NL * light[0], 0.8 * coloured[1] * NL * light[1],
+          0.8 * coloured[2] * NL * light[2], 1.0},
+         "diffuse");
+    // Schlick's term at the view's cosine to the normal.
+    const double f0 = 0.04, NV = 1 / std::sqrt(0.04 + 0.01 + 1);
+    const double fresnel = f0 + (1 - f0) * std::pow(1 - NV, 5), level = 0.75 * fresnel;
+    const double dc[3] = {0.8 * 0.9, 0.8 * 0.5, 0.8 * 0.25}, sc[3] = {level * 0.5, level * 0.25, level * 0.8};
+    near(pixels.At(3, 0), {dc[0], dc[1], dc[2], level}, "a white highlight");
+    near(pixels.At(4, 0), {sc[0], sc[1], sc[2], 0.8 * 0.5 + 2}, "a grey diffuse colour");
+    const double projection = -(dc[0] * sc[0] + dc[1] * sc[1] + dc[2] * sc[2]) /
+                              (dc[0] * dc[0] + dc[1] * dc[1] + dc[2] * dc[2] + 0.001);
+    near(pixels.At(5, 0), {dc[0], dc[1], dc[2], projection}, "neither grey");
+}
+
 } // namespace
 } // namespace Vyr::Test
