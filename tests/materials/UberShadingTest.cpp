@@ -1456,5 +1456,103 @@ TEST_F(UberShading, TheConeTracingGeometryPassWritesItsNormalsDiffuseAndCoeffici
     near(pixels.At(5, 0), {dc[0], dc[1], dc[2], projection}, "neither grey");
 }
 
+// The vertex stage places an instance by its own matrix, the normal by that matrix's cofactors, kept
+// outwards under a mirroring, before the world's; it looks towards the camera for a local viewer and against
+// the view's direction for any other; it moves the clip depth by the depth priority, measures the distances
+// to the clipping planes that there are, and carries the placed point into the shadow map's space. Tangent
+// and binormal go by the world's matrix, and the texture coordinates as they come.
+TEST_F(UberShading, TheVertexStagePlacesTheInstanceAndMeasuresItsClipDistances) {
+    std::string text;
+    ASSERT_TRUE(EditedText(text, {{"UNIFORM float4 gClippingPlanes[8] : ClippingPlanes;",
+                                   "UNIFORM float4 gProbeUnusedPlanes[8] : ClippingPlanes;\n"
+                                   "static const float4 gClippingPlanes[8] = {float4(1.0, 0.0, 0.0, -0.5), "
+                                   "float4(0.0, 1.0, 0.0, 1.0), float4(0.0, 0.0, -1.0, 2.0), "
+                                   "float4(5.0, 5.0, 5.0, 5.0), float4(5.0, 5.0, 5.0, 5.0), "
+                                   "float4(5.0, 5.0, 5.0, 5.0), float4(5.0, 5.0, 5.0, 5.0), "
+                                   "float4(5.0, 5.0, 5.0, 5.0)};"},
+                                  {"float AMDepthTest(", "static bool gProbeLocal;\nfloat AMDepthTest("}}));
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{
+              "gWorld",
+              "float4x4(2.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 1.0, 2.0, 3.0, 1.0)"},
+          {"gWorldInverseTranspose",
+           "float4x4(0.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 0.0, 0.0, 1.0)"},
+          {"gWorldViewProjection",
+           "float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.5, 0.0, 0.0, 0.0, 1.0)"},
+          {"gShadowMapXForm",
+           "float4x4(0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.25, 0.25, 0.25, 1.0)"},
+          {"gWorldCameraPosition", "float3(2.0, 0.0, 5.0)"},
+          {"gViewDirection", "float3(0.0, 0.6, -0.8)"},
+          {"gLocalViewer", "gProbeLocal"},
+          {"gDepthPriority", "0.125"},
+          {"gClippingPlaneCount", "3"}}) {
+        ASSERT_TRUE(PinUniform(text, name, value));
+    }
+    const auto drawn = [&](const std::string& body, const std::string& macros, int width) {
+        const std::string probe = text +
+                                  "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+                                  "    int column = int(position.x);\n"
+                                  "    gProbeLocal = column != 3;\n"
+                                  "    VS_INPUT vertex = (VS_INPUT)0;\n"
+                                  "    vertex.position = float3(0.5, -0.25, 1.0);\n"
+                                  "    vertex.normal = float3(0.0, 0.6, 0.8);\n" +
+                                  body + "}\n";
+        const AutoPtr<EffectInstance> instance =
+            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe", macros)));
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    };
+    // The instance swaps x and y, doubling the new x, and moves by a half: a mirroring.
+    const Image placed = drawn(
+        "    vertex.instance0 = float4(0.0, 1.0, 0.0, 0.0);\n"
+        "    vertex.instance1 = float4(2.0, 0.0, 0.0, 0.0);\n"
+        "    vertex.instance2 = float4(0.0, 0.0, 1.0, 0.0);\n"
+        "    vertex.instance3 = float4(0.5, 0.5, 0.5, 1.0);\n"
+        "    VS_OUTPUT o = VS_UberSorbel(vertex);\n"
+        "    return column == 0   ? float4(o.worldPosition, 1.0)\n"
+        "           : column == 1 ? float4(o.worldNormal, 0.0)\n"
+        "           : column < 4  ? float4(o.view, 0.0)\n"
+        "           : column == 4 ? o.position\n"
+        "           : column == 5 ? o.clip0\n"
+        "           : column == 6 ? o.clip1\n"
+        "                         : o.lightSpace;\n",
+        "-DINSTANCED -DCLIPPING -DSHARP_SHADOW -DDISCRETE_LIGHT", 8);
+    // The placed point is (0, 1, 1.5), in the world (1, 3, 3.75); the placed normal is (0.3, 0, 0.8) made
+    // unit, by the inverse transpose of the instance's matrix.
+    const double n = std::sqrt(0.09 + 0.64);
+    const struct {
+        const char* what;
+        std::array<double, 4> expected;
+    } columns[] = {
+        {"the world position", {1.0, 3.0, 3.75, 1.0}},
+        {"the world normal", {0.3 / n * 0.5, 0.0, 0.8 / n * 2, 0.0}},
+        {"towards the camera", {1.0, -3.0, 1.25, 0.0}},
+        {"against the view", {0.0, -0.6, 0.8, 0.0}},
+        {"the clip position", {0.0, 1.0, 1.5 - 1.75 * 0.125, 1.75}},
+        {"the first four clip distances", {0.5, 4.0, -1.75, 1.0}},
+        {"the last four clip distances", {1.0, 1.0, 1.0, 1.0}},
+        {"the shadow map's space", {0.25, 0.75, 1.0, 1.0}},
+    };
+    for (int x = 0; x < 8; ++x) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(placed.At(x, 0)[c], columns[x].expected[static_cast<std::size_t>(c)], 1e-5)
+                << columns[x].what << ", " << c;
+        }
+    }
+    const Image framed = drawn(
+        "    vertex.tangent = float3(1.0, 0.5, 0.0);\n"
+        "    vertex.binormal = float3(0.0, 0.5, 1.0);\n"
+        "    vertex.uv = float2(0.25, 0.75);\n"
+        "    VS_OUTPUT o = VS_UberSorbel(vertex);\n"
+        "    return column == 0   ? float4(o.tangent, 0.0)\n"
+        "           : column == 1 ? float4(o.binormal, 0.0)\n"
+        "                         : float4(o.uv, 0.0, 0.0);\n",
+        "-DBUMPMAP -DDISCRETE_LIGHT", 3);
+    EXPECT_EQ(framed.At(0, 0), Color(2.0f, 0.5f, 0.0f, 0.0f)) << "the tangent";
+    EXPECT_EQ(framed.At(1, 0), Color(0.0f, 0.5f, 0.5f, 0.0f)) << "the binormal";
+    EXPECT_EQ(framed.At(2, 0), Color(0.25f, 0.75f, 0.0f, 0.0f)) << "the texture coordinates";
+}
+
 } // namespace
 } // namespace Vyr::Test
