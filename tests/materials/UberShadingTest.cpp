@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <tuple>
 
 namespace Vyr::Test {
@@ -1552,6 +1553,121 @@ TEST_F(UberShading, TheVertexStagePlacesTheInstanceAndMeasuresItsClipDistances) 
     EXPECT_EQ(framed.At(0, 0), Color(2.0f, 0.5f, 0.0f, 0.0f)) << "the tangent";
     EXPECT_EQ(framed.At(1, 0), Color(0.0f, 0.5f, 0.5f, 0.0f)) << "the binormal";
     EXPECT_EQ(framed.At(2, 0), Color(0.25f, 0.75f, 0.0f, 0.0f)) << "the texture coordinates";
+}
+
+// Each source of the diffuse colour, the transparency colour and the cut-out reaches the lit colour of one
+// light, and the diffuse lobe is Lambert's, a pi-th of it when physically based, or Oren and Nayar's for a
+// rough surface; half the transparency takes a quarter of the alpha.
+TEST_F(UberShading, EachSourceOfAChannelReachesTheLitColour) {
+    using V3 = std::array<double, 3>;
+    const auto unit = [](const V3& v) {
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return V3{v[0] / length, v[1] / length, v[2] / length};
+    };
+    const V3 L = unit({0.3, 0.2, 1.0}), V = unit({-0.2, 0.1, 1.0}), light = {0.8, 0.6, 0.4};
+    const V3 diffuse = {0.3, 0.6, 0.9}, extra = {0.9, 0.5, 0.25}, vertex = {0.2, 0.7, 0.4},
+             literal = {0.1, 0.2, 0.3};
+    const double NL = L[2], NV = V[2];
+    // Oren and Nayar's qualitative lobe at the roughness 0.5, with N = z.
+    const double r2 = 0.25, A = 1 - 0.5 * r2 / (r2 + 0.33), B = 0.45 * r2 / (r2 + 0.09);
+    const double s = std::sqrt((1 - NL * NL) * (1 - NV * NV)) / (1e-7 + std::max(NL, NV));
+    const double c = std::clamp(
+        (V[0] * L[0] + V[1] * L[1]) / std::sqrt((V[0] * V[0] + V[1] * V[1]) * (L[0] * L[0] + L[1] * L[1])),
+        0.0, 1.0);
+    const double rough = NL * (A + B * c * s);
+    const auto half = [](const V3& a, const V3& b) {
+        return V3{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+    };
+    const struct {
+        const char* name;
+        std::string macros;
+        std::vector<std::pair<std::string, std::string>> pins;
+        V3 colour;
+        double lobe, alpha;
+    } rows[] = {
+        {"the literal diffuse colour", "", {}, diffuse, NL, 0.5},
+        {"physically based", "", {{"gUsePhysicallyBasedDiffuse", "true"}}, diffuse, NL / 3.14159265, 0.5},
+        {"rough", "-DCOMPUTE_ROUGHNESS", {}, diffuse, rough, 0.5},
+        {"the extra colour", "-DDIFFUSE_COLOR_EXTRA", {}, extra, NL, 0.5},
+        {"a literal transparency colour",
+         "",
+         {{"gTransparencyLevel", "0.5"}},
+         half(diffuse, literal),
+         NL,
+         0.375},
+        {"the extra transparency colour",
+         "-DTRANSPARENCY_COLOR_EXTRA",
+         {{"gTransparencyLevel", "0.5"}},
+         half(diffuse, extra),
+         NL,
+         0.375},
+        {"the vertex transparency colour",
+         "-DTRANSPARENCY_COLOR_VERTEX",
+         {{"gTransparencyLevel", "0.5"}},
+         half(diffuse, vertex),
+         NL,
+         0.375},
+        {"the diffuse colour as the transparency colour",
+         "-DDIFFUSE_AS_TRANSPARENT",
+         {{"gTransparencyLevel", "0.5"}},
+         diffuse,
+         NL,
+         0.375},
+        {"the vertex alpha as the cut-out",
+         "-DCUTOUT_OPACITY -DCUTOUT_OPACITY_VERTEX_ALPHA",
+         {},
+         diffuse,
+         NL,
+         0.5 * 0.6},
+    };
+    for (const auto& row : rows) {
+        std::string text;
+        ASSERT_TRUE(EditedText(
+            text, {{"float AMDepthTest(",
+                    "AMLight AMProbeLight() {\n"
+                    "    AMLight light = (AMLight)0;\n"
+                    "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
+                    "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                    "    light.shadow = 1.0;\n"
+                    "    return light;\n"
+                    "}\n"
+                    "float AMDepthTest("},
+                   {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"}}));
+        std::map<std::string, std::string> pins = {{"gDiffuseLevel", "1.0"},
+                                                   {"gDiffuseColor", "float3(0.3, 0.6, 0.9)"},
+                                                   {"gExtraColorAndAlpha", "float4(0.9, 0.5, 0.25, 0.5)"},
+                                                   {"gTransparencyColor", "float3(0.1, 0.2, 0.3)"},
+                                                   {"gDiffuseRoughness", "0.5"},
+                                                   {"gUsePhysicallyBasedDiffuse", "false"}};
+        for (const auto& [name, value] : row.pins) {
+            pins[name] = value;
+        }
+        for (const auto& [name, value] : pins) {
+            ASSERT_TRUE(PinUniform(text, name, value)) << row.name;
+        }
+        text +=
+            "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+            "    VS_OUTPUT input = (VS_OUTPUT)0;\n"
+            "    input.worldNormal = float3(0.0, 0.0, 1.0);\n"
+            "    input.view = float3(-0.2, 0.1, 1.0);\n"
+            "#ifdef REQUIRE_VERTEX_COLOR\n"
+            "    input.color = float4(0.2, 0.7, 0.4, 0.6);\n"
+            "#endif\n"
+            "    return PS_AdvanceMaterial(input).color;\n"
+            "}\n";
+        const AutoPtr<EffectInstance> instance = MakeInstance(
+            PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", row.macros + " -DDISCRETE_LIGHT")));
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        const Color pixel = ReadBack(target).At(0, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(
+                pixel[i],
+                row.colour[static_cast<std::size_t>(i)] * row.lobe * light[static_cast<std::size_t>(i)], 1e-5)
+                << row.name << ", " << i;
+        }
+        EXPECT_NEAR(pixel[3], row.alpha, 1e-6) << row.name;
+    }
 }
 
 } // namespace
