@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <tuple>
 
 namespace Vyr::Test {
@@ -1360,6 +1361,312 @@ TEST_F(UberShading, TheVoxelizingPassAddsTheColourToTheFacesOfItsVoxel) {
         EXPECT_EQ(second[0], parts[2]) << "blue, face " << faces[k];
         EXPECT_EQ(second[1], parts[3]) << "alpha, face " << faces[k];
         EXPECT_EQ(second[2], 3.0f);
+    }
+}
+
+// The geometry pass of cone tracing also writes the normals, each of its x and y parts moved by the sign of
+// its z, with 1 less the depth; the directly lit diffuse part, with the unbumped normal's y; and the two
+// coefficients, the grey one of them as one number: the specular's red after the diffuse colour, the
+// diffuse's red plus 2 after the specular colour, or, when neither is grey, the diffuse colour and the
+// projection of the specular onto it, negated. Nothing comes from the voxels.
+TEST_F(UberShading, TheConeTracingGeometryPassWritesItsNormalsDiffuseAndCoefficients) {
+    std::string text;
+    ASSERT_TRUE(EditedText(
+        text, {{"int lightCount = AMLightCount();", "int lightCount = 1;"},
+               {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"},
+               {"float AMDepthTest(",
+                "static float3 gProbeDiffuseColor;\n"
+                "static float3 gProbeSpecularColor;\n"
+                "AMLight AMProbeLight() {\n"
+                "    AMLight light = (AMLight)0;\n"
+                "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
+                "    light.specular = float3(1.0, 1.0, 1.0);\n"
+                "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                "    light.shadow = 1.0;\n"
+                "    return light;\n"
+                "}\n"
+                "float4 AMProbeNothing(float3 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
+                "float4 AMProbeNothing(float2 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
+                "float AMDepthTest("}}));
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"gSpecularColor", "gProbeSpecularColor"},
+          {"gDiffuseColor", "gProbeDiffuseColor"},
+          {"gDiffuseLevel", "0.8"},
+          {"gSpecularLevel", "0.75"},
+          {"gSpecularGlossiness", "0.5"},
+          {"gIndexOfRefraction", "1.5"},
+          {"gViewProjection",
+           "float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 0.0, "
+           "0.25, 2.0)"}}) {
+        ASSERT_TRUE(PinUniform(text, name, value));
+    }
+    for (const std::string tap : {"gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ",
+                                  "gVCTEnvTexture.SampleLevel(gVCTVoxelsSampler, ",
+                                  "gVCTDitherTexture.SampleLevel(gVCTDitherSampler, "}) {
+        ASSERT_TRUE(ReplaceAll(text, tap, "AMProbeNothing("));
+    }
+    // By column: the normals of a normal towards the viewer and of one away from it; the diffuse part; the
+    // coefficients of a white highlight, of a grey diffuse colour, and of neither.
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    int column = int(position.x);\n"
+        "    bool grey = column == 4;\n"
+        "    gProbeDiffuseColor = grey ? float3(0.5, 0.5, 0.5) : float3(0.9, 0.5, 0.25);\n"
+        "    gProbeSpecularColor = column == 3 ? float3(1.0, 1.0, 1.0) : float3(0.5, 0.25, 0.8);\n"
+        "    VS_OUTPUT input = (VS_OUTPUT)0;\n"
+        "    input.worldNormal = column == 0   ? float3(0.3, -0.2, 0.9)\n"
+        "                        : column == 1 ? float3(0.3, -0.2, -0.9)\n"
+        "                                      : float3(0.0, 0.0, 1.0);\n"
+        "    input.worldPosition = float3(0.2, 0.1, 0.4);\n"
+        "    input.view = normalize(float3(-0.2, 0.1, 1.0));\n"
+        "    PS_OUTPUT output = PS_AdvanceMaterial(input);\n"
+        "    return column < 2 ? output.normals : column == 2 ? output.diffuse : output.coefficients;\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
+        text, "PS_Probe", "-DVCT_CONETRACING_G_PASS -DCOMPUTE_SPECULAR -DDISCRETE_LIGHT -DFACE_FORWARD")));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 6, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    const auto near = [](const Color& got, const std::array<double, 4>& expected, const char* what) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(got[c], expected[static_cast<std::size_t>(c)], 1e-5) << what << ", " << c;
+        }
+    };
+    // 1 less the depth 0.45 / 2 of the point.
+    const double depth = 1 - 0.225;
+    for (int column = 0; column < 2; ++column) {
+        const double z = column == 0 ? 0.9 : -0.9, length = std::sqrt(0.09 + 0.04 + 0.81),
+                     sign = z > 0 ? 1 : -1;
+        const double x = 0.3 / length + sign, y = -0.2 / length + sign;
+        near(pixels.At(column, 0), {x, y, x, depth}, column == 0 ? "normals towards" : "normals away");
+    }
+    const double NL = 1 / std::sqrt(0.09 + 0.04 + 1), light[3] = {0.8, 0.6, 0.4};
+    const double coloured[3] = {0.9, 0.5, 0.25};
+    near(pixels.At(2, 0),
+         {0.8 * coloured[0] * NL * light[0], 0.8 * coloured[1] * NL * light[1],
+          0.8 * coloured[2] * NL * light[2], 1.0},
+         "diffuse");
+    // Schlick's term at the view's cosine to the normal.
+    const double f0 = 0.04, NV = 1 / std::sqrt(0.04 + 0.01 + 1);
+    const double fresnel = f0 + (1 - f0) * std::pow(1 - NV, 5), level = 0.75 * fresnel;
+    const double dc[3] = {0.8 * 0.9, 0.8 * 0.5, 0.8 * 0.25}, sc[3] = {level * 0.5, level * 0.25, level * 0.8};
+    near(pixels.At(3, 0), {dc[0], dc[1], dc[2], level}, "a white highlight");
+    near(pixels.At(4, 0), {sc[0], sc[1], sc[2], 0.8 * 0.5 + 2}, "a grey diffuse colour");
+    const double projection = -(dc[0] * sc[0] + dc[1] * sc[1] + dc[2] * sc[2]) /
+                              (dc[0] * dc[0] + dc[1] * dc[1] + dc[2] * dc[2] + 0.001);
+    near(pixels.At(5, 0), {dc[0], dc[1], dc[2], projection}, "neither grey");
+}
+
+// The vertex stage places an instance by its own matrix, the normal by that matrix's cofactors, kept
+// outwards under a mirroring, before the world's; it looks towards the camera for a local viewer and against
+// the view's direction for any other; it moves the clip depth by the depth priority, measures the distances
+// to the clipping planes that there are, and carries the placed point into the shadow map's space. Tangent
+// and binormal go by the world's matrix, and the texture coordinates as they come.
+TEST_F(UberShading, TheVertexStagePlacesTheInstanceAndMeasuresItsClipDistances) {
+    std::string text;
+    ASSERT_TRUE(EditedText(text, {{"UNIFORM float4 gClippingPlanes[8] : ClippingPlanes;",
+                                   "UNIFORM float4 gProbeUnusedPlanes[8] : ClippingPlanes;\n"
+                                   "static const float4 gClippingPlanes[8] = {float4(1.0, 0.0, 0.0, -0.5), "
+                                   "float4(0.0, 1.0, 0.0, 1.0), float4(0.0, 0.0, -1.0, 2.0), "
+                                   "float4(5.0, 5.0, 5.0, 5.0), float4(5.0, 5.0, 5.0, 5.0), "
+                                   "float4(5.0, 5.0, 5.0, 5.0), float4(5.0, 5.0, 5.0, 5.0), "
+                                   "float4(5.0, 5.0, 5.0, 5.0)};"},
+                                  {"float AMDepthTest(", "static bool gProbeLocal;\nfloat AMDepthTest("}}));
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{
+              "gWorld",
+              "float4x4(2.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 1.0, 2.0, 3.0, 1.0)"},
+          {"gWorldInverseTranspose",
+           "float4x4(0.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 0.0, 0.0, 1.0)"},
+          {"gWorldViewProjection",
+           "float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.5, 0.0, 0.0, 0.0, 1.0)"},
+          {"gShadowMapXForm",
+           "float4x4(0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.25, 0.25, 0.25, 1.0)"},
+          {"gWorldCameraPosition", "float3(2.0, 0.0, 5.0)"},
+          {"gViewDirection", "float3(0.0, 0.6, -0.8)"},
+          {"gLocalViewer", "gProbeLocal"},
+          {"gDepthPriority", "0.125"},
+          {"gClippingPlaneCount", "3"}}) {
+        ASSERT_TRUE(PinUniform(text, name, value));
+    }
+    const auto drawn = [&](const std::string& body, const std::string& macros, int width) {
+        const std::string probe = text +
+                                  "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+                                  "    int column = int(position.x);\n"
+                                  "    gProbeLocal = column != 3;\n"
+                                  "    VS_INPUT vertex = (VS_INPUT)0;\n"
+                                  "    vertex.position = float3(0.5, -0.25, 1.0);\n"
+                                  "    vertex.normal = float3(0.0, 0.6, 0.8);\n" +
+                                  body + "}\n";
+        const AutoPtr<EffectInstance> instance =
+            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe", macros)));
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    };
+    // The instance swaps x and y, doubling the new x, and moves by a half: a mirroring.
+    const Image placed = drawn(
+        "    vertex.instance0 = float4(0.0, 1.0, 0.0, 0.0);\n"
+        "    vertex.instance1 = float4(2.0, 0.0, 0.0, 0.0);\n"
+        "    vertex.instance2 = float4(0.0, 0.0, 1.0, 0.0);\n"
+        "    vertex.instance3 = float4(0.5, 0.5, 0.5, 1.0);\n"
+        "    VS_OUTPUT o = VS_UberSorbel(vertex);\n"
+        "    return column == 0   ? float4(o.worldPosition, 1.0)\n"
+        "           : column == 1 ? float4(o.worldNormal, 0.0)\n"
+        "           : column < 4  ? float4(o.view, 0.0)\n"
+        "           : column == 4 ? o.position\n"
+        "           : column == 5 ? o.clip0\n"
+        "           : column == 6 ? o.clip1\n"
+        "                         : o.lightSpace;\n",
+        "-DINSTANCED -DCLIPPING -DSHARP_SHADOW -DDISCRETE_LIGHT", 8);
+    // The placed point is (0, 1, 1.5), in the world (1, 3, 3.75); the placed normal is (0.3, 0, 0.8) made
+    // unit, by the inverse transpose of the instance's matrix.
+    const double n = std::sqrt(0.09 + 0.64);
+    const struct {
+        const char* what;
+        std::array<double, 4> expected;
+    } columns[] = {
+        {"the world position", {1.0, 3.0, 3.75, 1.0}},
+        {"the world normal", {0.3 / n * 0.5, 0.0, 0.8 / n * 2, 0.0}},
+        {"towards the camera", {1.0, -3.0, 1.25, 0.0}},
+        {"against the view", {0.0, -0.6, 0.8, 0.0}},
+        {"the clip position", {0.0, 1.0, 1.5 - 1.75 * 0.125, 1.75}},
+        {"the first four clip distances", {0.5, 4.0, -1.75, 1.0}},
+        {"the last four clip distances", {1.0, 1.0, 1.0, 1.0}},
+        {"the shadow map's space", {0.25, 0.75, 1.0, 1.0}},
+    };
+    for (int x = 0; x < 8; ++x) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(placed.At(x, 0)[c], columns[x].expected[static_cast<std::size_t>(c)], 1e-5)
+                << columns[x].what << ", " << c;
+        }
+    }
+    const Image framed = drawn(
+        "    vertex.tangent = float3(1.0, 0.5, 0.0);\n"
+        "    vertex.binormal = float3(0.0, 0.5, 1.0);\n"
+        "    vertex.uv = float2(0.25, 0.75);\n"
+        "    VS_OUTPUT o = VS_UberSorbel(vertex);\n"
+        "    return column == 0   ? float4(o.tangent, 0.0)\n"
+        "           : column == 1 ? float4(o.binormal, 0.0)\n"
+        "                         : float4(o.uv, 0.0, 0.0);\n",
+        "-DBUMPMAP -DDISCRETE_LIGHT", 3);
+    EXPECT_EQ(framed.At(0, 0), Color(2.0f, 0.5f, 0.0f, 0.0f)) << "the tangent";
+    EXPECT_EQ(framed.At(1, 0), Color(0.0f, 0.5f, 0.5f, 0.0f)) << "the binormal";
+    EXPECT_EQ(framed.At(2, 0), Color(0.25f, 0.75f, 0.0f, 0.0f)) << "the texture coordinates";
+}
+
+// Each source of the diffuse colour, the transparency colour and the cut-out reaches the lit colour of one
+// light, and the diffuse lobe is Lambert's, a pi-th of it when physically based, or Oren and Nayar's for a
+// rough surface; half the transparency takes a quarter of the alpha.
+TEST_F(UberShading, EachSourceOfAChannelReachesTheLitColour) {
+    using V3 = std::array<double, 3>;
+    const auto unit = [](const V3& v) {
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return V3{v[0] / length, v[1] / length, v[2] / length};
+    };
+    const V3 L = unit({0.3, 0.2, 1.0}), V = unit({-0.2, 0.1, 1.0}), light = {0.8, 0.6, 0.4};
+    const V3 diffuse = {0.3, 0.6, 0.9}, extra = {0.9, 0.5, 0.25}, vertex = {0.2, 0.7, 0.4},
+             literal = {0.1, 0.2, 0.3};
+    const double NL = L[2], NV = V[2];
+    // Oren and Nayar's qualitative lobe at the roughness 0.5, with N = z.
+    const double r2 = 0.25, A = 1 - 0.5 * r2 / (r2 + 0.33), B = 0.45 * r2 / (r2 + 0.09);
+    const double s = std::sqrt((1 - NL * NL) * (1 - NV * NV)) / (1e-7 + std::max(NL, NV));
+    const double c = std::clamp(
+        (V[0] * L[0] + V[1] * L[1]) / std::sqrt((V[0] * V[0] + V[1] * V[1]) * (L[0] * L[0] + L[1] * L[1])),
+        0.0, 1.0);
+    const double rough = NL * (A + B * c * s);
+    const auto half = [](const V3& a, const V3& b) {
+        return V3{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+    };
+    const struct {
+        const char* name;
+        std::string macros;
+        std::vector<std::pair<std::string, std::string>> pins;
+        V3 colour;
+        double lobe, alpha;
+    } rows[] = {
+        {"the literal diffuse colour", "", {}, diffuse, NL, 0.5},
+        {"physically based", "", {{"gUsePhysicallyBasedDiffuse", "true"}}, diffuse, NL / 3.14159265, 0.5},
+        {"rough", "-DCOMPUTE_ROUGHNESS", {}, diffuse, rough, 0.5},
+        {"the extra colour", "-DDIFFUSE_COLOR_EXTRA", {}, extra, NL, 0.5},
+        {"a literal transparency colour",
+         "",
+         {{"gTransparencyLevel", "0.5"}},
+         half(diffuse, literal),
+         NL,
+         0.375},
+        {"the extra transparency colour",
+         "-DTRANSPARENCY_COLOR_EXTRA",
+         {{"gTransparencyLevel", "0.5"}},
+         half(diffuse, extra),
+         NL,
+         0.375},
+        {"the vertex transparency colour",
+         "-DTRANSPARENCY_COLOR_VERTEX",
+         {{"gTransparencyLevel", "0.5"}},
+         half(diffuse, vertex),
+         NL,
+         0.375},
+        {"the diffuse colour as the transparency colour",
+         "-DDIFFUSE_AS_TRANSPARENT",
+         {{"gTransparencyLevel", "0.5"}},
+         diffuse,
+         NL,
+         0.375},
+        {"the vertex alpha as the cut-out",
+         "-DCUTOUT_OPACITY -DCUTOUT_OPACITY_VERTEX_ALPHA",
+         {},
+         diffuse,
+         NL,
+         0.5 * 0.6},
+    };
+    for (const auto& row : rows) {
+        std::string text;
+        ASSERT_TRUE(EditedText(
+            text, {{"float AMDepthTest(",
+                    "AMLight AMProbeLight() {\n"
+                    "    AMLight light = (AMLight)0;\n"
+                    "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
+                    "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                    "    light.shadow = 1.0;\n"
+                    "    return light;\n"
+                    "}\n"
+                    "float AMDepthTest("},
+                   {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"}}));
+        std::map<std::string, std::string> pins = {{"gDiffuseLevel", "1.0"},
+                                                   {"gDiffuseColor", "float3(0.3, 0.6, 0.9)"},
+                                                   {"gExtraColorAndAlpha", "float4(0.9, 0.5, 0.25, 0.5)"},
+                                                   {"gTransparencyColor", "float3(0.1, 0.2, 0.3)"},
+                                                   {"gDiffuseRoughness", "0.5"},
+                                                   {"gUsePhysicallyBasedDiffuse", "false"}};
+        for (const auto& [name, value] : row.pins) {
+            pins[name] = value;
+        }
+        for (const auto& [name, value] : pins) {
+            ASSERT_TRUE(PinUniform(text, name, value)) << row.name;
+        }
+        text +=
+            "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+            "    VS_OUTPUT input = (VS_OUTPUT)0;\n"
+            "    input.worldNormal = float3(0.0, 0.0, 1.0);\n"
+            "    input.view = float3(-0.2, 0.1, 1.0);\n"
+            "#ifdef REQUIRE_VERTEX_COLOR\n"
+            "    input.color = float4(0.2, 0.7, 0.4, 0.6);\n"
+            "#endif\n"
+            "    return PS_AdvanceMaterial(input).color;\n"
+            "}\n";
+        const AutoPtr<EffectInstance> instance = MakeInstance(
+            PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", row.macros + " -DDISCRETE_LIGHT")));
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        const Color pixel = ReadBack(target).At(0, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(
+                pixel[i],
+                row.colour[static_cast<std::size_t>(i)] * row.lobe * light[static_cast<std::size_t>(i)], 1e-5)
+                << row.name << ", " << i;
+        }
+        EXPECT_NEAR(pixel[3], row.alpha, 1e-6) << row.name;
     }
 }
 
