@@ -262,6 +262,53 @@ TEST_F(BasicMaterialProbe, AVarianceShadowPassesChebyshevsBound) {
     EXPECT_NEAR(bounds.z, 0.00036 / (0.00036 + 0.1 * 0.1), 1e-5);
 }
 
+// A vertex for the rasterizer carries its clip position, its varyings and the distances to the clip planes
+// in use, and 1 for the others; the PN-triangle domain stage, which does not clip, gives 1 for every plane.
+// The vertex starts at zero here, so that a distance left unwritten cannot come out as 1 by chance.
+TEST_F(BasicMaterialProbe, ARasterVertexCarriesTheDistancesOfThePlanesInUse) {
+    const auto planes = [](std::string& text) {
+        const std::string local = "RasterVertex vertex;\n    vertex.position = varyings.clipPosition;";
+        const std::size_t start = text.find(local);
+        ASSERT_NE(start, std::string::npos);
+        text.replace(start, local.find(';') + 1, "RasterVertex vertex = (RasterVertex)0;");
+        const std::string declared = "float4 gClippingPlanes[MAX_CLIP_PLANES] :";
+        const std::size_t at = text.find(declared);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, declared.size(), "float4 gClippingPlanesUnbound[MAX_CLIP_PLANES] :");
+        text.insert(
+            0,
+            "static const float4 gClippingPlanes[8] = {float4(1.0, 0.0, 0.0, 0.5),\n"
+            "    float4(0.0, 2.0, 0.0, 0.0), float4(0.0, 0.0, 1.0, 0.0), float4(0.0, 0.0, 1.0, 0.0),\n"
+            "    float4(0.0, 0.0, 1.0, 0.0), float4(0.0, 0.0, 1.0, 0.0), float4(0.0, 0.0, 1.0, 0.0),\n"
+            "    float4(0.0, 0.0, 1.0, 0.0)};\n");
+    };
+    const struct {
+        const char* clips;
+        const char* member;
+        std::array<float, 4> expected;
+    } rows[] = {
+        {"true", "clipDistances.planes0To3", {0.75f, -0.5f, 1, 1}},
+        {"true", "clipDistances.planes4To7", {1, 1, 1, 1}},
+        {"false", "clipDistances.planes0To3", {1, 1, 1, 1}},
+        {"false", "clipDistances.planes4To7", {1, 1, 1, 1}},
+        {"false", "position", {0.5f, -0.5f, 0.25f, 2}},
+        {"false", "varyings.clipPosition", {0.5f, -0.5f, 0.25f, 2}},
+    };
+    for (const auto& row : rows) {
+        const vec4<float> distances = Probe("-DCLIPPING -DLIGHT_DIRECTIONAL_SINGLE",
+                                            "    Varyings v = (Varyings)0;\n"
+                                            "    v.worldPosition = float3(0.25, -0.25, 4.0);\n"
+                                            "    v.clipPosition = float4(0.5, -0.5, 0.25, 2.0);\n"
+                                            "    return ToRaster(v, " +
+                                                std::string(row.clips) + ")." + row.member + ";",
+                                            {{"int", "gClippingPlaneCount", "2"}}, planes);
+        SCOPED_TRACE(std::string(row.member) + (row.clips[0] == 't' ? ", clipping" : ", not clipping"));
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(distances[c], row.expected[static_cast<std::size_t>(c)]) << c;
+        }
+    }
+}
+
 using V3 = std::array<double, 3>;
 
 std::string Number(double value) {
