@@ -262,6 +262,96 @@ TEST_F(BasicMaterialProbe, AVarianceShadowPassesChebyshevsBound) {
     EXPECT_NEAR(bounds.z, 0.00036 / (0.00036 + 0.1 * 0.1), 1e-5);
 }
 
+// The patch stages split every edge and the inside alike: a PN triangle by the geometry's level of detail, a
+// Bezier patch by eight times that level, at most 64.
+TEST_F(BasicMaterialProbe, PatchesAreSplitByTheLevelOfDetail) {
+    const struct {
+        const char* macros;
+        const char* factors;
+        std::array<float, 4> expected;
+    } rows[] = {
+        {"-DTESSELLATION -DPNTRIANGLES",
+         "float4(f.edges[0], f.edges[1], f.edges[2], f.inside)",
+         {3, 3, 3, 3}},
+        {"-DTESSELLATION -DBEZIER -DQUADRICBEZIER",
+         "float4(f.edges[0], f.edges[1], f.edges[2], f.edges[3])",
+         {24, 24, 24, 24}},
+        {"-DTESSELLATION -DBEZIER -DCUBICBEZIER",
+         "float4(f.inside[0], f.inside[1], 0.0, 0.0)",
+         {24, 24, 0, 0}},
+    };
+    for (const auto& row : rows) {
+        const vec4<float> factors = Probe(std::string(row.macros) + " -DLIGHT_DIRECTIONAL_SINGLE",
+                                          "    TessellationFactors f = PatchConstant_BasicMaterial();\n"
+                                          "    return " +
+                                              std::string(row.factors) + ";",
+                                          {{"float", "gGeomLOD", "3.0"}});
+        SCOPED_TRACE(row.factors);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(factors[c], row.expected[static_cast<std::size_t>(c)]) << c;
+        }
+    }
+    // Beyond eight, a Bezier patch is split 64 times.
+    EXPECT_EQ(Probe("-DTESSELLATION -DBEZIER -DQUADRICBEZIER -DLIGHT_DIRECTIONAL_SINGLE",
+                    "    return PatchConstant_BasicMaterial().edges[0].xxxx;", {{"float", "gGeomLOD", "9.0"}})
+                  .x,
+              64.0f);
+}
+
+// The stream-out stage streams each corner's model position, normal and coordinates, in order, as one
+// triangle. The stage writes into a stream of the probe's own, which keeps what it is given.
+TEST_F(BasicMaterialProbe, StreamOutWritesEachCornerOnce) {
+    const auto recording = [](std::string& text) {
+        text = std::regex_replace(text, std::regex(R"(TriangleStream<StreamedVertex>)"), "CornerStream");
+        text = std::regex_replace(text, std::regex(R"(stream\.Append\()"), "Append(stream, ");
+        text = std::regex_replace(text, std::regex(R"(stream\.RestartStrip\(\))"), "RestartStrip(stream)");
+        const std::string stage = "[maxvertexcount(3)]\nvoid GS_StreamOut(";
+        const std::size_t at = text.find(stage);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at,
+                    "struct CornerStream {\n"
+                    "    uint appended, strips;\n"
+                    "    StreamedVertex corners[3];\n"
+                    "};\n"
+                    "void Append(inout CornerStream stream, StreamedVertex v) {\n"
+                    "    if (stream.appended < 3) stream.corners[stream.appended] = v;\n"
+                    "    stream.appended += 1;\n"
+                    "}\n"
+                    "void RestartStrip(inout CornerStream stream) { stream.strips += 1; }\n");
+    };
+    const std::string corners =
+        "    SurfacePoint corners[3];\n"
+        "    for (int i = 0; i < 3; ++i) {\n"
+        "        corners[i] = EmptySurfacePoint();\n"
+        "        corners[i].position = float4(i, 2.0 * i + 1.0, -i, 1.0);\n"
+        "        corners[i].normal = float3(0.0, i, 1.0);\n"
+        "        corners[i].uv = float2(0.25 * i, 1.0 - 0.25 * i);\n"
+        "    }\n"
+        "    CornerStream stream = (CornerStream)0;\n"
+        "    GS_StreamOut(corners, stream);\n";
+    for (int corner = 0; corner < 3; ++corner) {
+        const std::string k = std::to_string(corner);
+        const std::string macros = "-DTESSELLATION -DPNTRIANGLES -DSTREAMOUT -DLIGHT_DIRECTIONAL_SINGLE";
+        const vec4<float> position =
+            Probe(macros, corners + "    return float4(stream.corners[" + k + "].position, stream.appended);",
+                  {}, recording);
+        const vec4<float> rest = Probe(macros,
+                                       corners + "    StreamedVertex v = stream.corners[" + k +
+                                           "];\n    return float4(v.normal.y, v.uv, stream.strips);",
+                                       {}, recording);
+        SCOPED_TRACE(corner);
+        const float i = static_cast<float>(corner);
+        EXPECT_EQ(position.x, i);
+        EXPECT_EQ(position.y, 2 * i + 1);
+        EXPECT_EQ(position.z, -i);
+        EXPECT_EQ(position.w, 3.0f);
+        EXPECT_EQ(rest.x, i);
+        EXPECT_EQ(rest.y, 0.25f * i);
+        EXPECT_EQ(rest.z, 1 - 0.25f * i);
+        EXPECT_EQ(rest.w, 1.0f);
+    }
+}
+
 // A vertex for the rasterizer carries its clip position, its varyings and the distances to the clip planes
 // in use, and 1 for the others; the PN-triangle domain stage, which does not clip, gives 1 for every plane.
 // The vertex starts at zero here, so that a distance left unwritten cannot come out as 1 by chance.
