@@ -416,6 +416,52 @@ std::string Float4(const std::array<double, 4>& v) {
     return "float4(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ", " + Number(v[3]) + ")";
 }
 
+// The exponential variance shadow: fully lit beyond the border, else the lesser of Chebyshev's bounds of the
+// positive and the negative warped depth, above the threshold and raised to the power. The moments here are
+// a function of where the point falls in the map.
+TEST_F(BasicMaterialProbe, AnExponentialVarianceShadowTakesTheLesserBound) {
+    const auto moments = [](std::string& text) {
+        const std::string lookup =
+            "SAMPLE_2D(gShadowMapTex, gShadowMapSamp, ndc.xy * float2(0.5, -0.5) + 0.5)";
+        const std::size_t at = text.find(lookup);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, lookup.size(), "ProbeMoments(ndc.xy * float2(0.5, -0.5) + 0.5)");
+        text.insert(
+            0, "float4 ProbeMoments(float2 uv) { return float4(uv.x - 0.05, 0.3, -2.5, 5.9 + uv.y); }\n");
+    };
+    const auto bound = [](double m1, double m2, double e) {
+        const double variance = std::max(m2 - m1 * m1, 0.001 * e * e), d = e - m1;
+        return std::max(e <= m1 ? 1.0 : 0.0, variance / (variance + d * d));
+    };
+    const struct {
+        std::array<double, 4> shadowPosition;
+        double depth;
+    } rows[] = {{{0.2, -0.4, 0.5, 2.0}, 1.5}, {{-0.6, 0.3, 0.5, 1.0}, 1.0}, {{1.9, 0.0, 0.5, 2.0}, 1.5}};
+    for (const auto& row : rows) {
+        const auto& s = row.shadowPosition;
+        const double x = s[0] / s[3], y = s[1] / s[3];
+        double expected = 1;
+        if (std::max(std::abs(x), std::abs(y)) <= 0.9) {
+            const double u = x * 0.5 + 0.5, v = -y * 0.5 + 0.5, D = 2 * row.depth / 4 - 1;
+            const double light =
+                std::min(bound(u - 0.05, 0.3, std::exp(2 * D)), bound(-2.5, 5.9 + v, -std::exp(-3 * D)));
+            expected = std::pow(std::clamp((light - 0.02) / 0.98, 0.0, 1.0), 2);
+        }
+        const vec4<float> shadow = Probe(
+            "-DEXPONENTIAL_VARIANCE_SHADOW -DLIGHT_DIRECTIONAL_SINGLE",
+            "    float s = ExponentialVarianceShadow(" + Float4(row.shadowPosition) + ", float3(0.3, 0.1, " +
+                Number(row.depth) + "));\n    return float4(s, s, s, 1.0);",
+            {{"float4x4", "gEVSMShadowMapViewXf", "float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)"},
+             {"float2", "gEVSMRange", "float2(0.0, 4.0)"},
+             {"float", "gEVSMBorder", "0.1"},
+             {"float2", "gEVSMExpFactor", "float2(2.0, 3.0)"},
+             {"float", "gEVSMThreshold", "0.02"},
+             {"float", "gEVSMPower", "2.0"}},
+            moments);
+        EXPECT_NEAR(shadow.x, expected, 1e-5) << Float4(row.shadowPosition);
+    }
+}
+
 double Dot(const V3& a, const V3& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
