@@ -390,6 +390,12 @@ TEST(DistanceFieldEvaluation, MinSameColorDistance) {
     // The first and the last white edge of a smooth outline meet, and count.
     EXPECT_FLOAT_EQ(MinSameColorDistance(TileShape({RegularPolygon(64, 1)})), 0);
     EXPECT_FLOAT_EQ(MinSameColorDistance(Shape{}), 1e10f);
+    // An edge whose ends are not numbers measures no gap, also when it is the last one measured.
+    Shape broken;
+    AddOutline(broken, kSquare);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    broken.contours[0].AddEdge(EdgeHolder(new LinearSegment({nan, nan}, {nan, nan})));
+    EXPECT_FLOAT_EQ(MinSameColorDistance(broken), 0);
 }
 
 TEST(DistanceFieldEvaluation, MinSameColorDistanceLeavesYellowPairsOut) {

@@ -497,6 +497,9 @@ std::vector<Case> Cases() {
          [](const Args& a) {
              return Below(a[4]) ? Result{} : R3(a[4][0] * Xyz(a[3]) * (Xyz(a[0]) + Xyz(a[1]) * Xyz(a[2])));
          }});
+    add({"BRDF_Opaque_Diffuse",
+         {{c1, c2, kLit}, {c1, c2, kLightBelow}, {c1, c2, kViewBelow}},
+         [](const Args& a) { return Below(a[2]) ? Result{} : R3(a[2][0] * Xyz(a[1]) * Xyz(a[0])); }});
     add({"BRDF_Metal", {{c2, c3, c4, kLit}, {c2, c3, c4, kViewBelow}}, [](const Args& a) {
              return Below(a[3]) ? Result{} : R3(a[3][0] * Xyz(a[2]) * Xyz(a[0]) * Xyz(a[1]));
          }});

@@ -95,6 +95,8 @@ TEST_F(MaterialSources, ColorSourcesByKind) {
     ASSERT_TRUE(Source());
     EXPECT_EQ(Source()->Name(), N("SurfaceAlbedo"));
     EXPECT_EQ(Source()->Input(N("U0"))->Connection(), mUv->Output(0));
+    ConnectColorSource(ColorSource(vec3<float>(0.5f, 0.5f, 0.5f)), Input(), nullptr, nullptr);
+    EXPECT_EQ(mTarget->Name(), N("target"));
     ConnectColorSource(ColorSource(vec3<float>(0.5f, 0.5f, 0.5f)), Input(), N("SurfaceDiffuse"), nullptr);
     EXPECT_EQ(mTarget->Name(), N("SurfaceDiffuse"));
     FragmentGraph::Disconnect(Input());

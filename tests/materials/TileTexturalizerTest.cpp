@@ -234,6 +234,7 @@ TEST_F(TileTextures, ShapeTextureSizesAreClampedAndTheirMatricesFinite) {
         const char* what;
         std::vector<vec2<float>> outline;
         int width, height;
+        float xScale, yScale; ///< Of the matrix: the texels inside the border over the box's side.
     };
     std::vector<vec2<float>> polygon;
     for (int i = 0; i < 64; ++i) {
@@ -242,15 +243,22 @@ TEST_F(TileTextures, ShapeTextureSizesAreClampedAndTheirMatricesFinite) {
     }
     const Row rows[] = {
         // A smooth white outline compares its first and last edge, which touch: a cell of 0.
-        {"smooth outline", polygon, 512, 512},
-        {"no width", {{0, 0}, {0, 1}, {0, 2}}, 16, 16},
+        {"smooth outline", polygon, 512, 512, 510.0f / 1024, 510.0f / 1024},
+        // Without width every point falls on the first column inside the border.
+        {"no width", {{0, 0}, {0, 1}, {0, 2}}, 16, 16, 0, 14.0f / 32},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TileTexturalizer texturalizer;
         AddTile(texturalizer, row.outline);
-        ExpectSizeAndFiniteTransform(texturalizer.CreateShapeTexture(*device, texturalizer.tiles[0]),
-                                     row.width, row.height);
+        const AutoPtr<TextureInstance> texture =
+            texturalizer.CreateShapeTexture(*device, texturalizer.tiles[0]);
+        ExpectSizeAndFiniteTransform(texture, row.width, row.height);
+        ASSERT_TRUE(texture);
+        const auto& matrix = Matrix(*texture);
+        EXPECT_FLOAT_EQ(matrix[0], row.xScale);
+        EXPECT_FLOAT_EQ(matrix[5], row.yScale);
+        EXPECT_FLOAT_EQ(matrix[12], 1.0f / float(row.width) - texturalizer.tiles[0].bounds[0] * row.xScale);
     }
 }
 

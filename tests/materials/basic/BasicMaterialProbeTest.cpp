@@ -262,6 +262,143 @@ TEST_F(BasicMaterialProbe, AVarianceShadowPassesChebyshevsBound) {
     EXPECT_NEAR(bounds.z, 0.00036 / (0.00036 + 0.1 * 0.1), 1e-5);
 }
 
+// The patch stages split every edge and the inside alike: a PN triangle by the geometry's level of detail, a
+// Bezier patch by eight times that level, at most 64.
+TEST_F(BasicMaterialProbe, PatchesAreSplitByTheLevelOfDetail) {
+    const struct {
+        const char* macros;
+        const char* factors;
+        std::array<float, 4> expected;
+    } rows[] = {
+        {"-DTESSELLATION -DPNTRIANGLES",
+         "float4(f.edges[0], f.edges[1], f.edges[2], f.inside)",
+         {3, 3, 3, 3}},
+        {"-DTESSELLATION -DBEZIER -DQUADRICBEZIER",
+         "float4(f.edges[0], f.edges[1], f.edges[2], f.edges[3])",
+         {24, 24, 24, 24}},
+        {"-DTESSELLATION -DBEZIER -DCUBICBEZIER",
+         "float4(f.inside[0], f.inside[1], 0.0, 0.0)",
+         {24, 24, 0, 0}},
+    };
+    for (const auto& row : rows) {
+        const vec4<float> factors = Probe(std::string(row.macros) + " -DLIGHT_DIRECTIONAL_SINGLE",
+                                          "    TessellationFactors f = PatchConstant_BasicMaterial();\n"
+                                          "    return " +
+                                              std::string(row.factors) + ";",
+                                          {{"float", "gGeomLOD", "3.0"}});
+        SCOPED_TRACE(row.factors);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(factors[c], row.expected[static_cast<std::size_t>(c)]) << c;
+        }
+    }
+    // Beyond eight, a Bezier patch is split 64 times.
+    EXPECT_EQ(Probe("-DTESSELLATION -DBEZIER -DQUADRICBEZIER -DLIGHT_DIRECTIONAL_SINGLE",
+                    "    return PatchConstant_BasicMaterial().edges[0].xxxx;", {{"float", "gGeomLOD", "9.0"}})
+                  .x,
+              64.0f);
+}
+
+// The stream-out stage streams each corner's model position, normal and coordinates, in order, as one
+// triangle. The stage writes into a stream of the probe's own, which keeps what it is given.
+TEST_F(BasicMaterialProbe, StreamOutWritesEachCornerOnce) {
+    const auto recording = [](std::string& text) {
+        text = std::regex_replace(text, std::regex(R"(TriangleStream<StreamedVertex>)"), "CornerStream");
+        text = std::regex_replace(text, std::regex(R"(stream\.Append\()"), "Append(stream, ");
+        text = std::regex_replace(text, std::regex(R"(stream\.RestartStrip\(\))"), "RestartStrip(stream)");
+        const std::string stage = "[maxvertexcount(3)]\nvoid GS_StreamOut(";
+        const std::size_t at = text.find(stage);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at,
+                    "struct CornerStream {\n"
+                    "    uint appended, strips;\n"
+                    "    StreamedVertex corners[3];\n"
+                    "};\n"
+                    "void Append(inout CornerStream stream, StreamedVertex v) {\n"
+                    "    if (stream.appended < 3) stream.corners[stream.appended] = v;\n"
+                    "    stream.appended += 1;\n"
+                    "}\n"
+                    "void RestartStrip(inout CornerStream stream) { stream.strips += 1; }\n");
+    };
+    const std::string corners =
+        "    SurfacePoint corners[3];\n"
+        "    for (int i = 0; i < 3; ++i) {\n"
+        "        corners[i] = EmptySurfacePoint();\n"
+        "        corners[i].position = float4(i, 2.0 * i + 1.0, -i, 1.0);\n"
+        "        corners[i].normal = float3(0.0, i, 1.0);\n"
+        "        corners[i].uv = float2(0.25 * i, 1.0 - 0.25 * i);\n"
+        "    }\n"
+        "    CornerStream stream = (CornerStream)0;\n"
+        "    GS_StreamOut(corners, stream);\n";
+    for (int corner = 0; corner < 3; ++corner) {
+        const std::string k = std::to_string(corner);
+        const std::string macros = "-DTESSELLATION -DPNTRIANGLES -DSTREAMOUT -DLIGHT_DIRECTIONAL_SINGLE";
+        const vec4<float> position =
+            Probe(macros, corners + "    return float4(stream.corners[" + k + "].position, stream.appended);",
+                  {}, recording);
+        const vec4<float> rest = Probe(macros,
+                                       corners + "    StreamedVertex v = stream.corners[" + k +
+                                           "];\n    return float4(v.normal.y, v.uv, stream.strips);",
+                                       {}, recording);
+        SCOPED_TRACE(corner);
+        const float i = static_cast<float>(corner);
+        EXPECT_EQ(position.x, i);
+        EXPECT_EQ(position.y, 2 * i + 1);
+        EXPECT_EQ(position.z, -i);
+        EXPECT_EQ(position.w, 3.0f);
+        EXPECT_EQ(rest.x, i);
+        EXPECT_EQ(rest.y, 0.25f * i);
+        EXPECT_EQ(rest.z, 1 - 0.25f * i);
+        EXPECT_EQ(rest.w, 1.0f);
+    }
+}
+
+// A vertex for the rasterizer carries its clip position, its varyings and the distances to the clip planes
+// in use, and 1 for the others; the PN-triangle domain stage, which does not clip, gives 1 for every plane.
+// The vertex starts at zero here, so that a distance left unwritten cannot come out as 1 by chance.
+TEST_F(BasicMaterialProbe, ARasterVertexCarriesTheDistancesOfThePlanesInUse) {
+    const auto planes = [](std::string& text) {
+        const std::string local = "RasterVertex vertex;\n    vertex.position = varyings.clipPosition;";
+        const std::size_t start = text.find(local);
+        ASSERT_NE(start, std::string::npos);
+        text.replace(start, local.find(';') + 1, "RasterVertex vertex = (RasterVertex)0;");
+        const std::string declared = "float4 gClippingPlanes[MAX_CLIP_PLANES] :";
+        const std::size_t at = text.find(declared);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, declared.size(), "float4 gClippingPlanesUnbound[MAX_CLIP_PLANES] :");
+        text.insert(
+            0,
+            "static const float4 gClippingPlanes[8] = {float4(1.0, 0.0, 0.0, 0.5),\n"
+            "    float4(0.0, 2.0, 0.0, 0.0), float4(0.0, 0.0, 1.0, 0.0), float4(0.0, 0.0, 1.0, 0.0),\n"
+            "    float4(0.0, 0.0, 1.0, 0.0), float4(0.0, 0.0, 1.0, 0.0), float4(0.0, 0.0, 1.0, 0.0),\n"
+            "    float4(0.0, 0.0, 1.0, 0.0)};\n");
+    };
+    const struct {
+        const char* clips;
+        const char* member;
+        std::array<float, 4> expected;
+    } rows[] = {
+        {"true", "clipDistances.planes0To3", {0.75f, -0.5f, 1, 1}},
+        {"true", "clipDistances.planes4To7", {1, 1, 1, 1}},
+        {"false", "clipDistances.planes0To3", {1, 1, 1, 1}},
+        {"false", "clipDistances.planes4To7", {1, 1, 1, 1}},
+        {"false", "position", {0.5f, -0.5f, 0.25f, 2}},
+        {"false", "varyings.clipPosition", {0.5f, -0.5f, 0.25f, 2}},
+    };
+    for (const auto& row : rows) {
+        const vec4<float> distances = Probe("-DCLIPPING -DLIGHT_DIRECTIONAL_SINGLE",
+                                            "    Varyings v = (Varyings)0;\n"
+                                            "    v.worldPosition = float3(0.25, -0.25, 4.0);\n"
+                                            "    v.clipPosition = float4(0.5, -0.5, 0.25, 2.0);\n"
+                                            "    return ToRaster(v, " +
+                                                std::string(row.clips) + ")." + row.member + ";",
+                                            {{"int", "gClippingPlaneCount", "2"}}, planes);
+        SCOPED_TRACE(std::string(row.member) + (row.clips[0] == 't' ? ", clipping" : ", not clipping"));
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(distances[c], row.expected[static_cast<std::size_t>(c)]) << c;
+        }
+    }
+}
+
 using V3 = std::array<double, 3>;
 
 std::string Number(double value) {
@@ -277,6 +414,52 @@ std::string Float3(const V3& v) {
 
 std::string Float4(const std::array<double, 4>& v) {
     return "float4(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ", " + Number(v[3]) + ")";
+}
+
+// The exponential variance shadow: fully lit beyond the border, else the lesser of Chebyshev's bounds of the
+// positive and the negative warped depth, above the threshold and raised to the power. The moments here are
+// a function of where the point falls in the map.
+TEST_F(BasicMaterialProbe, AnExponentialVarianceShadowTakesTheLesserBound) {
+    const auto moments = [](std::string& text) {
+        const std::string lookup =
+            "SAMPLE_2D(gShadowMapTex, gShadowMapSamp, ndc.xy * float2(0.5, -0.5) + 0.5)";
+        const std::size_t at = text.find(lookup);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, lookup.size(), "ProbeMoments(ndc.xy * float2(0.5, -0.5) + 0.5)");
+        text.insert(
+            0, "float4 ProbeMoments(float2 uv) { return float4(uv.x - 0.05, 0.3, -2.5, 5.9 + uv.y); }\n");
+    };
+    const auto bound = [](double m1, double m2, double e) {
+        const double variance = std::max(m2 - m1 * m1, 0.001 * e * e), d = e - m1;
+        return std::max(e <= m1 ? 1.0 : 0.0, variance / (variance + d * d));
+    };
+    const struct {
+        std::array<double, 4> shadowPosition;
+        double depth;
+    } rows[] = {{{0.2, -0.4, 0.5, 2.0}, 1.5}, {{-0.6, 0.3, 0.5, 1.0}, 1.0}, {{1.9, 0.0, 0.5, 2.0}, 1.5}};
+    for (const auto& row : rows) {
+        const auto& s = row.shadowPosition;
+        const double x = s[0] / s[3], y = s[1] / s[3];
+        double expected = 1;
+        if (std::max(std::abs(x), std::abs(y)) <= 0.9) {
+            const double u = x * 0.5 + 0.5, v = -y * 0.5 + 0.5, D = 2 * row.depth / 4 - 1;
+            const double light =
+                std::min(bound(u - 0.05, 0.3, std::exp(2 * D)), bound(-2.5, 5.9 + v, -std::exp(-3 * D)));
+            expected = std::pow(std::clamp((light - 0.02) / 0.98, 0.0, 1.0), 2);
+        }
+        const vec4<float> shadow = Probe(
+            "-DEXPONENTIAL_VARIANCE_SHADOW -DLIGHT_DIRECTIONAL_SINGLE",
+            "    float s = ExponentialVarianceShadow(" + Float4(row.shadowPosition) + ", float3(0.3, 0.1, " +
+                Number(row.depth) + "));\n    return float4(s, s, s, 1.0);",
+            {{"float4x4", "gEVSMShadowMapViewXf", "float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)"},
+             {"float2", "gEVSMRange", "float2(0.0, 4.0)"},
+             {"float", "gEVSMBorder", "0.1"},
+             {"float2", "gEVSMExpFactor", "float2(2.0, 3.0)"},
+             {"float", "gEVSMThreshold", "0.02"},
+             {"float", "gEVSMPower", "2.0"}},
+            moments);
+        EXPECT_NEAR(shadow.x, expected, 1e-5) << Float4(row.shadowPosition);
+    }
 }
 
 double Dot(const V3& a, const V3& b) {

@@ -75,6 +75,17 @@ protected:
     }
 };
 
+// A map's channel is read at the coordinates through its transform, tinted, and inverted on request; the
+// alpha passes. The map here gives its coordinates as red and green.
+TEST_F(VoxelizeProbe, AChannelIsReadThroughItsTransformTintedAndMaybeInverted) {
+    const std::string call =
+        "SampleChannel(gDiffuseColorMap, gDiffuseColorMapSampler, "
+        "float4x4(2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1), float3(0.5, 2.0, 4.0), ";
+    Expect({{call + "false, float2(0.25, 0.75))", {0.5, 1.5, 1.0, 0.5}},
+            {call + "true, float2(0.25, 0.75))", {0.5, -0.5, 0.0, 0.5}}},
+           "", {{"float4 color = map.Sample(state, at);", "float4 color = float4(at, 0.25, 0.5);"}});
+}
+
 // The overlay blend doubles the product of a channel below one half, and screens it above; the average is
 // the mean of the channels.
 TEST_F(VoxelizeProbe, OverlayAndAverageFollowTheirFormulas) {

@@ -70,8 +70,11 @@ protected:
         void ActivateMatrix(P, const mat4<float>&) override { Count(1); }
         void ActivateMatrixArray(P, const mat4<float>*, int n) override { Count(n); }
         void ActivateTexture(P, IBaseRaster*, bool, bool) override { Count(1); }
-        void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int n) override {
+        void ActivateTextureArray(P, IBaseRaster* const*, const bool* linear, const bool* multi,
+                                  int n) override {
             Count(n);
+            linearize.assign(linear, linear + n);
+            multiSampled.assign(multi, multi + n);
         }
         void ActivateSampler(P, ASamplerState* sampler) override { Count(1), object = sampler; }
         void ActivateStruct(P, const void*, int, int size) override { Count(size); }
@@ -79,6 +82,7 @@ protected:
         void ActivateBufferSRV(P, IBuffer* buffer) override { Count(1), object = buffer; }
         int calls = 0, last = 0, integer = 0;
         const void* object = nullptr;
+        std::vector<bool> linearize, multiSampled; ///< The flags of a texture array.
     };
 
     Sent Activate(const EffectInstance* active, const wchar_t* semantic, ADrawContext* context = nullptr) {
@@ -357,6 +361,19 @@ TEST_F(MultiDrawSorbel, MapsWithoutRasterOrSamplerGetSoundEntries) {
     EXPECT_EQ(mBatch->BumpOffsetArray(), (std::vector<vec2<float>>{{1, 1}, {0.25f, 0.5f}}));
     EXPECT_EQ(mBatch->ColorLinearizeSRGBArray(), (std::vector<bool>{false, true}));
     EXPECT_EQ(mBatch->ColorMultiSampledArray(), (std::vector<bool>{false, true}));
+    // The arrays go to the device with their flags; bump maps always linearise and are never multi-sampled.
+    const Sent bumps = Activate(mBatch, L"MultiDrawSorbelBumpTextureArray");
+    EXPECT_EQ(bumps.linearize, (std::vector<bool>{true, true}));
+    EXPECT_EQ(bumps.multiSampled, (std::vector<bool>{false, false}));
+    const auto reversed = NewUber();
+    reversed->DiffuseColor(ColorSource(linear.Get()));
+    reversed->SpecularColor(ColorSource(plain.Get()));
+    const AutoPtr<MultiDrawSorbelMaterialEffectInstance> other =
+        NewStockInstance<MultiDrawSorbelMaterialEffectInstance>(mDevice, L"Stock_MultiDrawSorbelMaterial");
+    EXPECT_EQ(other->AddSourceEffect(reversed), 0);
+    const Sent colours = Activate(other, L"MultiDrawSorbelColorTextureArray");
+    EXPECT_EQ(colours.linearize, (std::vector<bool>{true, false}));
+    EXPECT_EQ(colours.multiSampled, (std::vector<bool>{true, false}));
     const MultiDrawSorbelMaterial& record = mBatch->Materials()[0];
     EXPECT_EQ(std::pair(record.BumpMapIndex, record.BumpMap2Index), std::pair(0, 1));
     using Config = ESorbelRenderConfig;

@@ -265,6 +265,10 @@ struct Scene {
     /// The levels of a latitude-longitude radiance map, 2 by 1 texels and then 1 by 1, one solid colour each;
     /// none leaves it out.
     std::vector<std::array<std::uint8_t, 4>> radianceLevels = {};
+    /// The radiance's top level as a solid cube map instead.
+    bool radianceCube = false;
+    /// The irradiance from a latitude-longitude map of the cube's colour instead of the cube.
+    bool irradianceLatLong = false;
 };
 
 // The glossy environment's gain and reflection coefficient.
@@ -275,23 +279,32 @@ constexpr std::array<double, 3> kRadianceGain = {0.5, 1, 1.5};
 constexpr double kRadianceCoefficient = 0.5;
 
 /// The environment's light of a glossiness: the glossy slice whose exponent it picks, or else the radiance
-/// map's top level.
+/// map's top level; beyond the sharpest slice's exponent, 2048, the slice blends into the radiance over a
+/// factor of four of the exponent.
 V3 GlossOf(const Scene& scene, double glossiness) {
-    if (scene.glossSlices.empty()) {
-        if (scene.radianceLevels.empty()) {
-            return {0, 0, 0};
-        }
+    V3 radiance = {0, 0, 0};
+    if (!scene.radianceLevels.empty()) {
         const auto& texel = scene.radianceLevels[0];
-        return {kRadianceGain[0] * kRadianceCoefficient * texel[0] / 255,
-                kRadianceGain[1] * kRadianceCoefficient * texel[1] / 255,
-                kRadianceGain[2] * kRadianceCoefficient * texel[2] / 255};
+        radiance = {kRadianceGain[0] * kRadianceCoefficient * texel[0] / 255,
+                    kRadianceGain[1] * kRadianceCoefficient * texel[1] / 255,
+                    kRadianceGain[2] * kRadianceCoefficient * texel[2] / 255};
     }
+    if (scene.glossSlices.empty()) {
+        return radiance;
+    }
+    const double logExponent = std::log2(3200 * std::pow(glossiness, 5));
     const double count = static_cast<double>(scene.glossSlices.size());
-    const double level = (std::clamp(std::log2(3200 * std::pow(glossiness, 5)) - 1, 0.0, 10.0) + 0.5) / count;
+    const double level = (std::clamp(logExponent - 1, 0.0, 10.0) + 0.5) / count;
     const auto& texel = scene.glossSlices[static_cast<std::size_t>(std::min(level * count, count - 1))];
-    return {kGlossGain[0] * kGlossCoefficient * texel[0] / 255,
-            kGlossGain[1] * kGlossCoefficient * texel[1] / 255,
-            kGlossGain[2] * kGlossCoefficient * texel[2] / 255};
+    const V3 gloss = {kGlossGain[0] * kGlossCoefficient * texel[0] / 255,
+                      kGlossGain[1] * kGlossCoefficient * texel[1] / 255,
+                      kGlossGain[2] * kGlossCoefficient * texel[2] / 255};
+    const double toRadiance = scene.radianceLevels.empty() || logExponent <= 11
+                                  ? 0
+                                  : std::clamp(0.5 * (logExponent - 11), 0.0, 1.0);
+    return {gloss[0] + (radiance[0] - gloss[0]) * toRadiance,
+            gloss[1] + (radiance[1] - gloss[1]) * toRadiance,
+            gloss[2] + (radiance[2] - gloss[2]) * toRadiance};
 }
 
 /// How much of a light reaches the point `Pw` at depth 0.5 in its shadow map: 1 lit, 0 in shadow.
@@ -579,10 +592,13 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     EXPECT_TRUE(globals.Put("cameraPosition", vec3<float>(0, 0, -5)));
     EXPECT_TRUE(globals.Put("viewDirection", three(scene.viewDirection)));
     // The glossy environment is the scene's; the rest is what the batch sends.
-    constexpr int kGlossBit = 4, kRadianceLatLongBit = 8;
-    EXPECT_TRUE(globals.Put("IBL_Config", sent.ints["iblconfig"].at(0) |
-                                              (scene.glossSlices.empty() ? 0 : kGlossBit) |
-                                              (scene.radianceLevels.empty() ? 0 : kRadianceLatLongBit)));
+    constexpr int kIrradianceLatLongBit = 1, kIrradianceCubeBit = 2, kGlossBit = 4, kRadianceLatLongBit = 8,
+                  kRadianceCubeBit = 16;
+    const int irradianceBit = scene.irradianceLatLong ? kIrradianceLatLongBit : kIrradianceCubeBit;
+    const int radianceBit = scene.radianceCube ? kRadianceCubeBit : kRadianceLatLongBit;
+    EXPECT_TRUE(globals.Put("IBL_Config", (sent.ints["iblconfig"].at(0) & ~kIrradianceCubeBit) |
+                                              irradianceBit | (scene.glossSlices.empty() ? 0 : kGlossBit) |
+                                              (scene.radianceLevels.empty() ? 0 : radianceBit)));
     EXPECT_TRUE(globals.Put("iblRadiance.EnvironmentRadianceMapTransform", identity));
     EXPECT_TRUE(globals.Put("iblRadiance.EnvironmentRadianceMapGain", three(kRadianceGain)));
     EXPECT_TRUE(globals.Put("iblRadiance.EnvironmentRadianceReflectionCoeff", float(kRadianceCoefficient)));
@@ -649,7 +665,7 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
     GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1, bumpUnit = -1;
     std::vector<std::pair<int, GLint>> shadowUnits;
-    GLint glossUnit = -1, radianceUnit = -1;
+    GLint glossUnit = -1, radianceUnit = -1, radianceCubeUnit = -1, irradianceMapUnit = -1;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
         std::array<char, 256> name{};
@@ -684,12 +700,27 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
             if (base == "SPIRV_Cross_CombinedenvironmentIrradianceCubeMapenvironmentIrradianceMapSampler") {
                 cubeUnit = unit;
             }
+            if (base == "SPIRV_Cross_CombinedenvironmentRadianceCubeMapenvironmentRadianceMapSampler") {
+                radianceCubeUnit = unit;
+            }
+            if (base ==
+                "SPIRV_Cross_CombinedenvironmentIrradianceLatLongMapenvironmentIrradianceMapSampler") {
+                irradianceMapUnit = unit;
+            }
         }
     }
     ASSERT_GE(std::min(mapUnit, cubeUnit), 0);
     ASSERT_LE(unit, 32);
     SolidTexture(GL_TEXTURE_2D, mapUnit, kMapTexel);
     SolidTexture(GL_TEXTURE_CUBE_MAP, cubeUnit, kCubeTexel);
+    if (scene.irradianceLatLong) {
+        ASSERT_GE(irradianceMapUnit, 0);
+        SolidTexture(GL_TEXTURE_2D, irradianceMapUnit, kCubeTexel);
+    }
+    if (scene.radianceCube) {
+        ASSERT_GE(radianceCubeUnit, 0);
+        SolidTexture(GL_TEXTURE_CUBE_MAP, radianceCubeUnit, scene.radianceLevels.at(0));
+    }
     if (!scene.glossSlices.empty()) {
         ASSERT_GE(glossUnit, 0);
         GLuint volume = 0;
@@ -700,8 +731,10 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
                      GL_RGBA, GL_UNSIGNED_BYTE, scene.glossSlices.data());
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // The sharpest exponents read beyond the last slice, which holds them.
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     }
-    if (!scene.radianceLevels.empty()) {
+    if (!scene.radianceLevels.empty() && !scene.radianceCube) {
         ASSERT_GE(radianceUnit, 0);
         ASSERT_EQ(scene.radianceLevels.size(), 2u);
         GLuint map = 0;
@@ -1222,6 +1255,37 @@ TEST_F(MultiDrawSorbelPicture, WithoutAGlossyEnvironmentTheHighlightReflectsTheR
                       .direction = {0.6f, 0, -0.8f}}},
           .viewDirection = Normalized({0.25, 0.25, 1}),
           .radianceLevels = {{200, 100, 50, 255}, {20, 40, 60, 255}}});
+}
+
+// The irradiance may come from a latitude-longitude map and the radiance from a cube; a highlight sharper
+// than the glossy environment's sharpest slice blends towards the radiance, one below it does not.
+TEST_F(MultiDrawSorbelPicture, ASharpHighlightBlendsTheGlossyEnvironmentIntoTheRadianceCube) {
+    const auto material = [](const char* name, float glossiness) {
+        return Material{.name = name,
+                        .configure =
+                            [=](Uber& m) {
+                                m.DiffuseColor(ColorSource(vec3<float>(0.5f, 0.5f, 0.75f)));
+                                m.SpecularLevel(FloatSource(0.5f));
+                                m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                                m.SpecularGlossiness(FloatSource(glossiness));
+                                m.HighlightType(Uber::BlinnPhong);
+                            },
+                        .diffuse = {0.5, 0.5, 0.75},
+                        .specularLevel = 0.5,
+                        .specular = {1, 1, 1},
+                        .glossiness = glossiness,
+                        .phong = true};
+    };
+    Draw({material("within the slices", 0.5f), material("beyond the sharpest slice", 0.97f)},
+         {.lights = {{.kind = Light::Directional,
+                      .color = {0.5f, 0.4f, 0.3f},
+                      .specular = {0.75f, 0.75f, 0.75f},
+                      .direction = {0.6f, 0, -0.8f}}},
+          .viewDirection = Normalized({0.25, 0.25, 1}),
+          .glossSlices = kGlossSlices,
+          .radianceLevels = {{200, 100, 50, 255}, {20, 40, 60, 255}},
+          .radianceCube = true,
+          .irradianceLatLong = true});
 }
 
 } // namespace
