@@ -169,6 +169,12 @@ TEST_F(InstancedMeshes, TheMergedFormatTakesFromTheInstancesWhatTheyProvide) {
         new BaseInstanceBuffer(NewStream(mDevice, NewFormat({{Tangent, Float1}, {Color, Float1}}), {0, 0})));
     EXPECT_THAT(placesOf(*third), UnorderedElementsAre(Place(Position, 0, 0), Place(Color, 1, 0),
                                                        Place(Tangent, 2, 1), Place(Color, 2, 1)));
+
+    // Without vertices the records are the first stream.
+    const AutoPtr<InstancedMesh> bare = new InstancedMesh(
+        PointList, nullptr, nullptr,
+        new BaseInstanceBuffer(NewStream(mDevice, NewFormat({{TexCoordUsage(2), Float1}}), {0})));
+    EXPECT_THAT(placesOf(*bare), ElementsAre(Place(TexCoordUsage(2), 0, 1)));
 }
 
 TEST_F(InstancedMeshes, DeriveOnlyWhatTheInstancesDoNotProvide) {
