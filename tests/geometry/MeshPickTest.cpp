@@ -235,6 +235,11 @@ TEST_F(MeshPicks, PartsAreTestedWhereTheyArePlacedEachAfresh) {
     EXPECT_TRUE(Select(rightHalf, instances, Vertex));
     EXPECT_THAT(Each<int>(&IIntersection::InstanceID), ElementsAre(1, 3));
     EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint), ElementsAre(places[1], places[3]));
+    // A box given for all instances leaves each to be tested by the geometry's own.
+    const Box3 given(-1, -1, 0, 1, 1, 2);
+    EXPECT_TRUE(Select(rightHalf,
+                       InstancesOf(*MeshOf(EPrimitiveType::PointList, {{0, 0, 0}}), places, &given), Vertex));
+    EXPECT_THAT(Take<int>(&IIntersection::InstanceID), ElementsAre(1, 3));
     EXPECT_TRUE(Select(rightHalf, split, Vertex));
     EXPECT_THAT(Take<IRenderGeom*>(&IIntersection::HitGeom), ElementsAre((*split)[1], (*split)[3]));
 
