@@ -177,9 +177,9 @@ TEST_F(MultiDrawIndirectMeshes, HidingPatchesTheArgumentBufferAndOtherEditsRepla
     Inventory().IndexedDrawArgBuffer(
         AutoPtr(NewStream(mDevice, NewFormat({{TexCoordUsage(0), EVertexFieldType::Float1}}), Floats(5))));
     ASSERT_TRUE(Inventory().ArgBufferValid());
-    Inventory().HideDraws(List({4}));
+    Inventory().HideDraws(List({4, 0}));
     EXPECT_FALSE(Inventory().ArgBufferValid());
-    EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(1, 0, 3, 4, 0));
+    EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 0, 3, 4, 0));
 
     Inventory().RemoveDraw(0);
     Inventory().RemoveDraw(4);

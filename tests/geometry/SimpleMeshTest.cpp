@@ -122,6 +122,23 @@ TEST_F(SimpleMeshes, ADrawOfBoundBuffersLeavesOthersMarks) {
     }
 }
 
+// What is attached to a mesh may refer to its buffers, so it goes while the mesh still holds them.
+TEST_F(SimpleMeshes, AttachmentsGoBeforeTheBuffers) {
+    struct Watcher : IDelete {
+        Watcher(const SimpleMesh& mesh, bool& sawBuffers) : mesh(mesh), sawBuffers(sawBuffers) {}
+        ~Watcher() override { sawBuffers = mesh.VertexBuffer() && mesh.IndexBuffer(); }
+
+        const SimpleMesh& mesh;
+        bool& sawBuffers;
+    };
+    bool sawBuffers = false;
+    {
+        const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 3, {0, 1, 2});
+        ASSERT_TRUE(mesh->AddIDeleteAttachment(Intern(L"watcher"), new Watcher(*mesh, sawBuffers)));
+    }
+    EXPECT_TRUE(sawBuffers);
+}
+
 TEST_F(SimpleMeshes, KeepABufferThatTheDeviceRefuses) {
     for (const char* creation : {"CreateVertexBufferObject", "CreateIndexBufferObject"}) {
         const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 60, {2, 1, 0});
