@@ -1,4 +1,5 @@
 #include "geometry/MeshFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/geometry/MultiDrawIndirectMesh.h"
@@ -164,6 +165,19 @@ TEST_F(MultiDrawIndirectMeshes, DrawTheirWindow) {
     ExpectWindowsAreCutToTheInventory(*mMesh);
     EXPECT_FALSE(HasAny(mMesh->SafeInstanceBuffer()->State(), EResourceState::InUse));
     EXPECT_EQ(mDevice->BoundVertexBufferCount(), 0);
+}
+
+TEST_F(MultiDrawIndirectMeshes, WithoutRoomForTheirArgumentsDrawNothing) {
+    for (int draw = 0; draw < 100000; ++draw) {
+        Inventory().AddIndexedDraw(3, 1, 0, 0, 0);
+    }
+    {
+        TestAllocator allocator;
+        allocator.FailFrom(1 << 20);
+        EXPECT_THAT(Drawn(*mMesh, mDevice), IsEmpty());
+    }
+    Messages();
+    EXPECT_FALSE(Drawn(*mMesh, mDevice).empty());
 }
 
 TEST_F(MultiDrawIndirectMeshes, HidingPatchesTheArgumentBufferAndOtherEditsReplaceIt) {
