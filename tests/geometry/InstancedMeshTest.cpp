@@ -169,6 +169,12 @@ TEST_F(InstancedMeshes, TheMergedFormatTakesFromTheInstancesWhatTheyProvide) {
         new BaseInstanceBuffer(NewStream(mDevice, NewFormat({{Tangent, Float1}, {Color, Float1}}), {0, 0})));
     EXPECT_THAT(placesOf(*third), UnorderedElementsAre(Place(Position, 0, 0), Place(Color, 1, 0),
                                                        Place(Tangent, 2, 1), Place(Color, 2, 1)));
+
+    // Without vertices the records are the first stream.
+    const AutoPtr<InstancedMesh> bare = new InstancedMesh(
+        PointList, nullptr, nullptr,
+        new BaseInstanceBuffer(NewStream(mDevice, NewFormat({{TexCoordUsage(2), Float1}}), {0})));
+    EXPECT_THAT(placesOf(*bare), ElementsAre(Place(TexCoordUsage(2), 0, 1)));
 }
 
 TEST_F(InstancedMeshes, DeriveOnlyWhatTheInstancesDoNotProvide) {
@@ -177,6 +183,8 @@ TEST_F(InstancedMeshes, DeriveOnlyWhatTheInstancesDoNotProvide) {
         mesh->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::Normal | TexCoordBit(2)), 0));
     EXPECT_EQ(mesh->VertexFormat()->FormatBits(), EVertexFormat::Position | EVertexFormat::Normal);
     EXPECT_TRUE(mesh->MergedVertexFormat()->Contains(EVertexFieldUsage::Normal));
+    EXPECT_TRUE(mesh->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::Normal), 0))
+        << "nothing is missing";
     EXPECT_FALSE(MakeInstanced(nullptr)->ComputeMissingVertexData(mesh->VertexFormat(), 0));
 }
 
@@ -237,6 +245,9 @@ TEST_F(DynamicInstancedMeshes, CommitUploadsOnlyDirtyConstants) {
     mMesh->ConstantAt(3, 5.0f);
     mMesh->Commit(*mContext);
     EXPECT_THAT(Uploaded(*mMesh), ElementsAre(1, 0, 3, 5, 0, 7));
+    mMesh->ConstantAt(2, 0, 6.0f);
+    mMesh->Commit(*mContext);
+    EXPECT_THAT(Uploaded(*mMesh), ElementsAre(1, 0, 3, 5, 6, 7));
     EXPECT_EQ(mMesh->InstanceBuffer()->Buffer(), stream);
     EXPECT_FALSE(mMesh->ConstantsDirty());
     // Three vertices of three floats and the stream of three records of two, wherever they are, and the array

@@ -235,8 +235,24 @@ TEST_F(MeshPicks, PartsAreTestedWhereTheyArePlacedEachAfresh) {
     EXPECT_TRUE(Select(rightHalf, instances, Vertex));
     EXPECT_THAT(Each<int>(&IIntersection::InstanceID), ElementsAre(1, 3));
     EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint), ElementsAre(places[1], places[3]));
+    // A box given for all instances leaves each to be tested by the geometry's own.
+    const Box3 given(-1, -1, 0, 1, 1, 2);
+    EXPECT_TRUE(Select(rightHalf,
+                       InstancesOf(*MeshOf(EPrimitiveType::PointList, {{0, 0, 0}}), places, &given), Vertex));
+    EXPECT_THAT(Take<int>(&IIntersection::InstanceID), ElementsAre(1, 3));
     EXPECT_TRUE(Select(rightHalf, split, Vertex));
     EXPECT_THAT(Take<IRenderGeom*>(&IIntersection::HitGeom), ElementsAre((*split)[1], (*split)[3]));
+    // A part that the region cuts is tested vertex by vertex; parts that it misses are not hit.
+    const auto pair = MeshOf(EPrimitiveType::PointList, {{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}});
+    const auto placed = InstancesOf(*pair, {{0, 0, 0}});
+    const AutoPtr<ASplitMesh> cut = new ASplitMesh;
+    cut->AddMesh(pair);
+    RectangleRegion corner = Rectangle({0, 0}, {20, 20});
+    for (IRenderGeom* geometry : std::initializer_list<IRenderGeom*>{placed, cut}) {
+        EXPECT_TRUE(Select(rightHalf, geometry, Vertex));
+        EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(1));
+        EXPECT_FALSE(Select(corner, geometry, Vertex));
+    }
 
     mState.IsAllInside(true);
     EXPECT_TRUE(Select(rightHalf, instances, Item));

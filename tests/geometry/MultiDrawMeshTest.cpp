@@ -1,4 +1,5 @@
 #include "geometry/MeshFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/geometry/MultiDrawIndirectMesh.h"
@@ -166,6 +167,19 @@ TEST_F(MultiDrawIndirectMeshes, DrawTheirWindow) {
     EXPECT_EQ(mDevice->BoundVertexBufferCount(), 0);
 }
 
+TEST_F(MultiDrawIndirectMeshes, WithoutRoomForTheirArgumentsDrawNothing) {
+    for (int draw = 0; draw < 100000; ++draw) {
+        Inventory().AddIndexedDraw(3, 1, 0, 0, 0);
+    }
+    {
+        TestAllocator allocator;
+        allocator.FailFrom(1 << 20);
+        EXPECT_THAT(Drawn(*mMesh, mDevice), IsEmpty());
+    }
+    Messages();
+    EXPECT_FALSE(Drawn(*mMesh, mDevice).empty());
+}
+
 TEST_F(MultiDrawIndirectMeshes, HidingPatchesTheArgumentBufferAndOtherEditsReplaceIt) {
     EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(1, 2, 3, 4, 5));
     const AutoPtr<AVertexBuffer> first = Inventory().IndexedDrawArgBuffer();
@@ -177,9 +191,9 @@ TEST_F(MultiDrawIndirectMeshes, HidingPatchesTheArgumentBufferAndOtherEditsRepla
     Inventory().IndexedDrawArgBuffer(
         AutoPtr(NewStream(mDevice, NewFormat({{TexCoordUsage(0), EVertexFieldType::Float1}}), Floats(5))));
     ASSERT_TRUE(Inventory().ArgBufferValid());
-    Inventory().HideDraws(List({4}));
+    Inventory().HideDraws(List({4, 0}));
     EXPECT_FALSE(Inventory().ArgBufferValid());
-    EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(1, 0, 3, 4, 0));
+    EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 0, 3, 4, 0));
 
     Inventory().RemoveDraw(0);
     Inventory().RemoveDraw(4);

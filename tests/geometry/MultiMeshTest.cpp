@@ -1,6 +1,7 @@
 #include "geometry/MeshFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/geometry/MultiMesh.h"
+#include "vyr/system/caches/ResourceCache.h"
 
 namespace Vyr::Test {
 namespace {
@@ -210,8 +211,13 @@ TEST_F(MultiMeshes, ACopyKeepsItsNameAndTheBoxThatAStreamCameWith) {
     mesh->AddSubGeom(NewIndices(mDevice, {0, 1, 2}), TriangleList, Intern(L"faces"));
     const AutoPtr<AVertexFormat> format = NewFormat({{Position, Float3}});
     mesh->Name(Intern(L"wheel"));
+    ResourceCache<ResourceListWithoutOwning> owner(mDevice);
+    mesh->Owner(&owner);
     const AutoPtr<MultiMesh> copy = new MultiMesh(*mesh);
     EXPECT_EQ(copy->Name(), Intern(L"wheel"));
+    EXPECT_EQ(copy->Owner(), &owner);
+    mesh->Owner(nullptr);
+    copy->Owner(nullptr);
     const AutoPtr<GeomInstance> instances[] = {copy->AcquireGeomInstance(nullptr, format, 0),
                                                mesh->AcquireGeomInstance(nullptr, format, 0)};
     EXPECT_EQ(instances[0]->ModelBox(), given);

@@ -109,6 +109,36 @@ TEST_F(SimpleMeshes, StayOffTheDeviceWhileItsMemoryIsShort) {
     EXPECT_TRUE(HasAny(mesh->IndexBuffer()->State(), EResourceState::InUse)) << "someone else's mark";
 }
 
+// Drawn again from the buffers that the device holds bound, a mesh leaves the marks that others put on them.
+TEST_F(SimpleMeshes, ADrawOfBoundBuffersLeavesOthersMarks) {
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 60, {0, 1, 2});
+    EXPECT_THAT(DrawCalls(*mesh), ElementsAre("Draw(4, 0, 1)"));
+    for (IDeviceResource* buffer :
+         std::initializer_list<IDeviceResource*>{mesh->VertexBuffer(), mesh->IndexBuffer()}) {
+        buffer->State(buffer->State() | EResourceState::InUse);
+        EXPECT_THAT(DrawCalls(*mesh), ElementsAre("Draw(4, 0, 1)"));
+        EXPECT_TRUE(HasAny(buffer->State(), EResourceState::InUse)) << "someone else's mark";
+        buffer->State(buffer->State() & ~EResourceState::InUse);
+    }
+}
+
+// What is attached to a mesh may refer to its buffers, so it goes while the mesh still holds them.
+TEST_F(SimpleMeshes, AttachmentsGoBeforeTheBuffers) {
+    struct Watcher : IDelete {
+        Watcher(const SimpleMesh& mesh, bool& sawBuffers) : mesh(mesh), sawBuffers(sawBuffers) {}
+        ~Watcher() override { sawBuffers = mesh.VertexBuffer() && mesh.IndexBuffer(); }
+
+        const SimpleMesh& mesh;
+        bool& sawBuffers;
+    };
+    bool sawBuffers = false;
+    {
+        const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 3, {0, 1, 2});
+        ASSERT_TRUE(mesh->AddIDeleteAttachment(Intern(L"watcher"), new Watcher(*mesh, sawBuffers)));
+    }
+    EXPECT_TRUE(sawBuffers);
+}
+
 TEST_F(SimpleMeshes, KeepABufferThatTheDeviceRefuses) {
     for (const char* creation : {"CreateVertexBufferObject", "CreateIndexBufferObject"}) {
         const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 60, {2, 1, 0});

@@ -194,6 +194,20 @@ TEST_F(Channels, RecoverAPolygonWithAHole) {
     EXPECT_THAT(outline, ElementsAre(0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 6, 5, 9, 10));
 }
 
+// A polygon takes the triangles across its own diagonals only, whichever edge of a triangle comes first.
+TEST_F(Channels, APolygonTakesOnlyTheTrianglesAcrossItsDiagonals) {
+    TriangleMesh quads = FlatGrid(2, 1);
+    std::rotate(quads.indices.begin() + 6, quads.indices.begin() + 8, quads.indices.begin() + 9);
+    const auto data = Matched(quads);
+    for (const int diagonal : {2, 3, 6, 9}) {
+        data->PolygonEdge()->Set(diagonal, false);
+    }
+    ASSERT_TRUE((Build<MeshVertexFaceChannel, MeshPolygonIDChannel>(data)));
+    const MeshPolygonIDChannel& ids = *data->PolygonID();
+    EXPECT_EQ(ids.NumPolygons(), 2);
+    EXPECT_EQ((std::vector{ids[0], ids[1], ids[2], ids[3]}), (std::vector{0, 0, 1, 1}));
+}
+
 // A diagonal becomes a polygon edge where its other half is one, or where a seam runs along it.
 TEST_F(Channels, SeamsAndHalfMarkedDiagonalsBecomePolygonEdges) {
     const struct {

@@ -721,6 +721,11 @@ TEST(LineSupplement, JoinsSegmentsThatCarryEachOtherOn) {
     Objects::ListOfPolylines<float> unjoined;
     LineSupplement::JoinLineListInXYProj(straight, 4, unjoined, 0);
     EXPECT_EQ(unjoined.Count(), 2);
+    // Only the points counted are read.
+    Objects::ListOfPolylines<float> counted;
+    LineSupplement::JoinLineListInXYProj(straight, 2, counted, 10);
+    ASSERT_EQ(counted.Count(), 1);
+    EXPECT_EQ(counted[0]->PointCount(), 2);
 }
 
 } // namespace
