@@ -97,6 +97,7 @@ TEST_F(FragmentEffects, AnInstantiableCloneTakesTheGeneratorsThatExist) {
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(clone, mEffect.Get());
     // Kept under its name, which any request by that name then finds.
+    EXPECT_EQ(kept->Name(), N("instanced look"));
     EXPECT_EQ(mDevice->Caches().Effects().Acquire(N("instanced look")), kept);
     EXPECT_NE(mDevice->Caches().Effects().Find(EffectHashKey(N("instanced look"))), nullptr);
     const MaterialInstance& material = *clone->Material();
