@@ -76,6 +76,14 @@ TEST_F(IESRead, ReadsTheLayout) {
     EXPECT_EQ(data.GetCandelaValue(nv, 0), 0);
     EXPECT_EQ(data.GetMaximumIntensity(), 200);
     EXPECT_TRUE(data.IsValid());
+
+    // A stream read once is read again from its start.
+    Devices::IESFiler::FileStream stream;
+    ASSERT_TRUE(stream.Open(Intern(mFolder.Write("again.ies", text).View())));
+    IESData again;
+    EXPECT_TRUE(again.Read(&stream));
+    EXPECT_TRUE(again.Read(&stream));
+    EXPECT_EQ(again.GetCandelaValue(3, 0), 170);
 }
 
 TEST_F(IESRead, ReadsTiltTablesInTheFileAndBesideIt) {
