@@ -26,6 +26,8 @@ AutoPtr<FragmentGraph> MakeShadowGraph() {
     AddInput(*filter, "range", EType::Float2);
     AddInput(*filter, "shadowMap", EType::Texture2);
     AddInput(*filter, "shadowMapSize", EType::Int);
+    AddInput(*filter, "lightViewProj", EType::Float4x4);
+    AddInput(*filter, "lightView", EType::Float4x4);
     AddOutput(*filter, "out", EType::Float3);
     const auto combine = MakeFragment("shadowColorCombine", {}, {});
     AddInput(*combine, "irradianceIn", EType::Float3);
@@ -247,6 +249,14 @@ TEST_F(Lights, ShadowValuesWrittenThroughTheLightReachTheAlteredShadower) {
     sun->StampChanges(4);
     EXPECT_EQ(range->Value<vec2<float>>(), vec2<float>(2, 40));
     EXPECT_EQ(sun->Shadower()->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 4);
+    // So do the light's matrices.
+    const mat4<float> viewProj(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1);
+    const mat4<float> view(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+    EXPECT_TRUE(sun->LightProperties().ShadowMapTransform(viewProj));
+    EXPECT_TRUE(sun->LightProperties().ShadowMapViewTransform(view));
+    sun->StampChanges(4);
+    EXPECT_EQ(altered->Input(N("lightViewProj"))->Value<mat4<float>>(), viewProj);
+    EXPECT_EQ(altered->Input(N("lightView"))->Value<mat4<float>>(), view);
     // The size of a new map goes with it.
     const AutoPtr<ATarget> map = AcquireTarget(mDevice, 64, 64, Objects::EFORMAT_R32_FLOAT);
     ASSERT_NE(map, nullptr);
