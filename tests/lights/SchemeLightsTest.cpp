@@ -481,6 +481,8 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     EXPECT_EQ(scheme.ActivationRevision(), revision) << "a steady scheme keeps its names and their order";
     EXPECT_EQ(scheme.UpdateAmbientShader(-1), vec3<float>(0.25f, 0.5f, 0));
     EXPECT_TRUE(scheme.RemoveInstance(b));
+    EXPECT_NE(scheme.ActivationRevision(), revision)
+        << "a light that goes, before anything asks for the order";
     EXPECT_FALSE(scheme.RemoveInstance(b)) << "no longer listed";
     // Without room in its lists a scheme takes neither lights nor other instances, and says so.
     std::vector<AutoPtr<AFragmentInstance>> more;
