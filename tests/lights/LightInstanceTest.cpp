@@ -329,6 +329,11 @@ TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) 
     const AutoPtr copy = light->Clone();
     EXPECT_NE(copy->Shadower(), light->Shadower());
     EXPECT_EQ(copy->Shadower()->ParentLight(), copy.Get());
+    // A shadower stands in the locale of its light.
+    ALocale locale({100, 0, 0});
+    EXPECT_TRUE(copy->LightProperties().Position(vec3<float>(1, 2, 3), &locale));
+    EXPECT_EQ(copy->Shadower()->Locale(), &locale);
+    EXPECT_EQ(first->Locale(), nullptr) << "without a light";
     EXPECT_EQ(copy->ShaderFragment(), light->ShaderFragment()) << "both write the same inputs";
     copy->LightProperties().Color({0, 1, 0});
     EXPECT_EQ(light->LightProperties().Color(), vec3<float>(0, 1, 0));
