@@ -321,7 +321,11 @@ TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) 
         EXPECT_NE(own, altered.Get());
         EXPECT_EQ(own->ParentLight(), copy.Get()) << "a copy has an altered shadower of its own";
     }
-    light->Shadower(AutoPtr<AShadower>(LightInstance::CreateStandardShadowInstance()));
+    const AutoPtr<AShadower> replacement = LightInstance::CreateStandardShadowInstance();
+    const unsigned changes = AFragmentInstanceBase::ChangeCount();
+    light->Shadower(replacement);
+    EXPECT_NE(AFragmentInstanceBase::ChangeCount(), changes)
+        << "a steady draw hands the new shadower's values";
     EXPECT_EQ(first->ParentLight(), nullptr);
     EXPECT_EQ(altered->ParentLight(), nullptr) << "nor its altered form";
     EXPECT_EQ(alteredOf(), nullptr);
