@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(ImageBasedLighting, WithoutShadersItOnlyChoosesTheEnvironment) {
-    Material material({"IrradianceEnv"});
+    Material material({"IrradianceEnv", "TransIrradianceEnv"});
     InParameter* selector = AddInput(*material.surface, "environmentSelector", EType::Int);
     const AutoPtr ibl = new IBLInstance;
     const auto [given, wired] = Wire(*ibl, material);
@@ -114,6 +114,7 @@ TEST_F(ImageBasedLighting, EachFragmentIsWiredUnderItsOwnUniqueName) {
     EXPECT_NE(&ibl->Parameters(IBLInstance::SPECULAR_COPY), &specular->Inputs());
     const auto sampled = Environment("sampled", {}, {"Nw"});
     ibl->ImportanceSamplingShader(sampled);
+    EXPECT_EQ(TextOf(ibl->ImportanceSamplingCopy()->Name()), "environmentSpecularImportanceSampling2");
     EXPECT_EQ(&ibl->Parameters(IBLInstance::IRRADIANCE), &irradiance->Inputs());
     EXPECT_EQ(&ibl->Parameters(IBLInstance::IMPORTANCE), &sampled->Inputs());
     EXPECT_EQ(&ibl->Parameters(IBLInstance::IMPORTANCE_COPY), &ibl->ImportanceSamplingCopy()->Inputs());

@@ -60,7 +60,10 @@ TEST(LightUtil, KelvinColourHasTheAskedLuminanceAndNoComponentBelowTheFloor) {
         LightUtil::ConvertKelvinToRGB(kelvin, 1, unit);
         EXPECT_EQ(rgb, unit) << kelvin << ": a luminance of 0 asks for the default, 1";
         LightUtil::ConvertKelvinToRGB(kelvin, 3, rgb);
-        if (std::min({rgb.x, rgb.y, rgb.z}) > 1e-6) { // unclipped, so the round trip is exact
+        const bool clipped = std::min({rgb.x, rgb.y, rgb.z}) <= 1e-6;
+        // Near the white point the locus lies inside the primaries, so nothing may be clipped there.
+        EXPECT_TRUE(!clipped || kelvin < 5000 || kelvin > 6500) << kelvin;
+        if (!clipped) { // so the round trip is exact
             LightUtil::DefaultConvertRGBtoCIE(rgb, xyz);
             EXPECT_NEAR(xyz.y, 3, 1e-4) << kelvin;
         }
