@@ -164,6 +164,27 @@ TEST_F(ImageBasedLighting, TheKeyNamesEveryFragmentThatChangesTheGraph) {
     shadower->ShaderFragment(MakeFragment("shade", {}));
     other->StampModified(AFragmentInstance::WHOLE_INSTANCE, 2);
     EXPECT_EQ(TextOf(other->Key(2, mScheme)), "IBLInstance_sky_2_0_1______shade");
+
+    const AutoPtr through = new IBLInstance;
+    through->TransmittedIrradianceShader(Environment("trans"));
+    EXPECT_EQ(TextOf(through->Key(1, mScheme)), "IBLInstance______trans") << "a transmitted fragment alone";
+
+    // A copy shares every fragment, and so keys as its original does.
+    other->SpecularShader(Environment("shine"));
+    other->ImportanceSamplingShader(Environment("sampled"));
+    other->TransmittedIrradianceShader(Environment("trans"));
+    other->UseImportanceSampling(true);
+    other->StampModified(AFragmentInstance::WHOLE_INSTANCE, 3);
+    const AutoPtr copy = new IBLInstance(*other);
+    for (IBLInstance* ibl : {other.Get(), copy.Get()}) {
+        EXPECT_EQ(
+            TextOf(ibl->Key(3, mScheme)),
+            "IBLInstance_sky_2_0_1_shine_environmentSpecular2_sampled_environmentSpecularImportanceSampling2_"
+            "trans_ImportanceSampling_shade");
+    }
+    for (int set = 0; set < IBLInstance::SET_COUNT; ++set) {
+        EXPECT_EQ(&copy->Parameters(set), &other->Parameters(set)) << set;
+    }
 }
 
 TEST_F(ImageBasedLighting, TheSchemesMapsComeFromTheLastImageBasedLightingElseFromItsEnvironments) {

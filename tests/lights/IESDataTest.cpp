@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vyr::Test {
@@ -138,6 +139,8 @@ TEST_F(IESRead, RefusesBadFiles) {
         {"no horizontal angle", replaced("1 10 1 1 2", "1 10 0 1 2")},
         {"goniometer type 4", replaced("1 10 1 1 2", "1 10 1 4 2")},
         {"units type 3", replaced("1 10 1 1 2", "1 10 1 1 3")},
+        {"a goniometer type that is not a number", replaced("1 10 1 1 2", "1 10 1 x 2")},
+        {"units that are not a number", replaced("1 10 1 1 2", "1 10 1 1 x")},
         {"tilt orientation 0", with([](IESFile& f) { f.tilt = "INCLUDE\n0 2\n0 90\n1 1"; })},
         {"tilt orientation 4", with([](IESFile& f) { f.tilt = "INCLUDE\n4 2\n0 90\n1 1"; })},
         {"tilt orientation 0 before the lamps", with([](IESFile& f) { f.tilt = "INCLUDE\n0"; })},
@@ -339,6 +342,19 @@ TEST_F(IESRead, EverySamplerLooksUpFallingVerticalAnglesAlike) {
         EXPECT_NEAR(data.SampleDataSingleSymmetryTypeAB(v, 45), axis, 1e-9 * axis) << v;
         EXPECT_NEAR(data.SampleDataDoubleSymmetry(v, 45), axis, 1e-9 * axis) << v;
     }
+}
+
+// So are horizontal angles: 75 lies between 30 and 90, the fourth row, three quarters of the way along.
+TEST_F(IESRead, FallingHorizontalAnglesAreLookedUpByTheirRunningLargest) {
+    IESFile file;
+    file.horizontal = {0, 60, 30, 90, 120, 150};
+    file.candela = [&file](double, double h) {
+        return 100.0 + 10 * double(std::ranges::find(file.horizontal, h) - file.horizontal.begin());
+    };
+    IESData data;
+    ASSERT_TRUE(Read(file.Text(), data));
+    EXPECT_DOUBLE_EQ(data.SampleDataNoSymmetry(30, 75), 127.5);
+    EXPECT_DOUBLE_EQ(data.SampleDataSingleSymmetryTypeC(30, 75), 127.5);
 }
 
 TEST_F(IESRead, UnsymmetricSamplingWrapsAroundTheCircle) {
