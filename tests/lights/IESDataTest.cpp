@@ -353,8 +353,16 @@ TEST_F(IESRead, FallingHorizontalAnglesAreLookedUpByTheirRunningLargest) {
     };
     IESData data;
     ASSERT_TRUE(Read(file.Text(), data));
-    EXPECT_DOUBLE_EQ(data.SampleDataNoSymmetry(30, 75), 127.5);
-    EXPECT_DOUBLE_EQ(data.SampleDataSingleSymmetryTypeC(30, 75), 127.5);
+    const double samples[] = {data.SampleDataNoSymmetry(30, 75),
+                              data.SampleDataSingleSymmetryTypeC(30, 75),
+                              data.SampleDataSingleSymmetryTypeAB(30, -75),
+                              data.SampleDataDoubleSymmetry(30, 75),
+                              data.SampleData(30, 75, Symmetry::NoSymmetry),
+                              data.SampleData(30, 75, Symmetry::SingleSymmetry),
+                              data.SampleData(30, 75, Symmetry::DoubleSymmetry)};
+    for (int i = 0; i < int(std::size(samples)); ++i) {
+        EXPECT_DOUBLE_EQ(samples[i], 127.5) << "sampler " << i;
+    }
 }
 
 TEST_F(IESRead, UnsymmetricSamplingWrapsAroundTheCircle) {
