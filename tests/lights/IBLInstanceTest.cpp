@@ -328,8 +328,11 @@ TEST_F(ImageBasedLobes, AFirstLobeWithoutItsInputIsNamedButNotWired) {
     mIbl->UseImportanceSampling(true);
     const auto given = Wire(*mIbl, partial).first;
     EXPECT_THAT(given, testing::Contains("sampled_0_fiu"));
+    EXPECT_EQ(TextOf(mIbl->ImportanceSamplingShader()->Name()), "sampled_0_fiu");
     EXPECT_FALSE(fresnel->AsBool());
     EXPECT_EQ(SourceOf(mIbl->ImportanceSamplingShader(), "Nw"), "null");
+    EXPECT_EQ(SourceOf(partial.surface, "SpecularEnv1"), "environmentSpecular2_0_fiu.out")
+        << "the second lobe is wired all the same";
     Undo();
     // So is the plain specular term.
     mIbl->UseImportanceSampling(false);
@@ -337,6 +340,15 @@ TEST_F(ImageBasedLobes, AFirstLobeWithoutItsInputIsNamedButNotWired) {
     EXPECT_THAT(Wire(*mIbl, partial).first, testing::Contains("shine_0_fiu"));
     EXPECT_EQ(Sources(mIbl->SpecularShader(), {"Nw", "exponent"}),
               (std::vector<std::string>{"null", "null"}));
+    Undo();
+
+    // A second lobe without its input is not even named.
+    Material single({"SpecularEnv"});
+    const AutoPtr fresh = new IBLInstance;
+    fresh->SpecularShader(Environment("shine"));
+    Wire(*fresh, single);
+    EXPECT_EQ(TextOf(fresh->SpecularCopy()->Name()), "environmentSpecular2");
+    EXPECT_EQ(SourceOf(single.surface, "SpecularEnv"), "shine_0_fiu.out");
     Undo();
 }
 

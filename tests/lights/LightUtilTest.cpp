@@ -140,6 +140,7 @@ TEST(LightUtil, HSVConversions) {
 TEST(LightUtil, ScaleColorOnlyScalesWhatExceedsTheLimit) {
     EXPECT_EQ(LightUtil::ScaleColor({0.2f, -0.1f, 0.5f}, 1), vec3<float>(0.2f, -0.1f, 0.5f));
     EXPECT_EQ(LightUtil::ScaleColor({4, -2, 1}, 2), vec3<float>(2, 0, 0.5f));
+    EXPECT_EQ(LightUtil::ScaleColor({2, -2, 1}, 2), vec3<float>(2, -2, 1)) << "at the limit";
 }
 
 // The flux of the intensity cos^m of the angle from the axis, which halves at the beam's edge, within the
