@@ -4,6 +4,7 @@
 #include "lights/IESFiles.h"
 #include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/lights/IESData.h"
 #include "vyr/lights/LightDesc.h"
 #include "vyr/lights/LightUtil.h"
@@ -482,6 +483,28 @@ TEST_F(HostileIES, WebsBeyondTheLimitsAreRefused) {
             EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail.")) << c.what;
         }
     }
+}
+
+// A web whose samples find no memory is refused, and made once the memory is there. The grid is fine enough
+// that the samples are the one block of their size.
+TEST_F(HostileIES, AWebWithoutMemoryForItsSamplesIsRefused) {
+    IESFile file;
+    file.vertical = Angles(0, 90, 1);
+    file.horizontal = Angles(0, 90, 10);
+    const AutoPtr<Devices::IESLightingMode> mode =
+        new Devices::IESLightingMode(Intern(mFolder.Write("fine.ies", file.Text()).View()));
+    int width = 0, height = 0;
+    ASSERT_TRUE(mode->WebTextureSize(width, height));
+    ASSERT_GT(width * height, 10000);
+    {
+        TestAllocator allocator;
+        allocator.FailFrom(sizeof(float) * width * height);
+        EXPECT_FALSE(mode->GenerateTexture(mDevice));
+    }
+    EXPECT_FALSE(mode->SampleData());
+    EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail."));
+    EXPECT_TRUE(mode->GenerateTexture(mDevice));
+    EXPECT_EQ(mode->SampleCount(), width * height);
 }
 
 // The samples of a web live as long as a mode holds them: modes of one file share them, and when the last

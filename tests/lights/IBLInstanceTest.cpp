@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(ImageBasedLighting, WithoutShadersItOnlyChoosesTheEnvironment) {
-    Material material({"IrradianceEnv"});
+    Material material({"IrradianceEnv", "TransIrradianceEnv"});
     InParameter* selector = AddInput(*material.surface, "environmentSelector", EType::Int);
     const AutoPtr ibl = new IBLInstance;
     const auto [given, wired] = Wire(*ibl, material);
@@ -114,6 +114,7 @@ TEST_F(ImageBasedLighting, EachFragmentIsWiredUnderItsOwnUniqueName) {
     EXPECT_NE(&ibl->Parameters(IBLInstance::SPECULAR_COPY), &specular->Inputs());
     const auto sampled = Environment("sampled", {}, {"Nw"});
     ibl->ImportanceSamplingShader(sampled);
+    EXPECT_EQ(TextOf(ibl->ImportanceSamplingCopy()->Name()), "environmentSpecularImportanceSampling2");
     EXPECT_EQ(&ibl->Parameters(IBLInstance::IRRADIANCE), &irradiance->Inputs());
     EXPECT_EQ(&ibl->Parameters(IBLInstance::IMPORTANCE), &sampled->Inputs());
     EXPECT_EQ(&ibl->Parameters(IBLInstance::IMPORTANCE_COPY), &ibl->ImportanceSamplingCopy()->Inputs());
@@ -163,6 +164,27 @@ TEST_F(ImageBasedLighting, TheKeyNamesEveryFragmentThatChangesTheGraph) {
     shadower->ShaderFragment(MakeFragment("shade", {}));
     other->StampModified(AFragmentInstance::WHOLE_INSTANCE, 2);
     EXPECT_EQ(TextOf(other->Key(2, mScheme)), "IBLInstance_sky_2_0_1______shade");
+
+    const AutoPtr through = new IBLInstance;
+    through->TransmittedIrradianceShader(Environment("trans"));
+    EXPECT_EQ(TextOf(through->Key(1, mScheme)), "IBLInstance______trans") << "a transmitted fragment alone";
+
+    // A copy shares every fragment, and so keys as its original does.
+    other->SpecularShader(Environment("shine"));
+    other->ImportanceSamplingShader(Environment("sampled"));
+    other->TransmittedIrradianceShader(Environment("trans"));
+    other->UseImportanceSampling(true);
+    other->StampModified(AFragmentInstance::WHOLE_INSTANCE, 3);
+    const AutoPtr copy = new IBLInstance(*other);
+    for (IBLInstance* ibl : {other.Get(), copy.Get()}) {
+        EXPECT_EQ(
+            TextOf(ibl->Key(3, mScheme)),
+            "IBLInstance_sky_2_0_1_shine_environmentSpecular2_sampled_environmentSpecularImportanceSampling2_"
+            "trans_ImportanceSampling_shade");
+    }
+    for (int set = 0; set < IBLInstance::SET_COUNT; ++set) {
+        EXPECT_EQ(&copy->Parameters(set), &other->Parameters(set)) << set;
+    }
 }
 
 TEST_F(ImageBasedLighting, TheSchemesMapsComeFromTheLastImageBasedLightingElseFromItsEnvironments) {
@@ -306,8 +328,11 @@ TEST_F(ImageBasedLobes, AFirstLobeWithoutItsInputIsNamedButNotWired) {
     mIbl->UseImportanceSampling(true);
     const auto given = Wire(*mIbl, partial).first;
     EXPECT_THAT(given, testing::Contains("sampled_0_fiu"));
+    EXPECT_EQ(TextOf(mIbl->ImportanceSamplingShader()->Name()), "sampled_0_fiu");
     EXPECT_FALSE(fresnel->AsBool());
     EXPECT_EQ(SourceOf(mIbl->ImportanceSamplingShader(), "Nw"), "null");
+    EXPECT_EQ(SourceOf(partial.surface, "SpecularEnv1"), "environmentSpecular2_0_fiu.out")
+        << "the second lobe is wired all the same";
     Undo();
     // So is the plain specular term.
     mIbl->UseImportanceSampling(false);
@@ -315,6 +340,15 @@ TEST_F(ImageBasedLobes, AFirstLobeWithoutItsInputIsNamedButNotWired) {
     EXPECT_THAT(Wire(*mIbl, partial).first, testing::Contains("shine_0_fiu"));
     EXPECT_EQ(Sources(mIbl->SpecularShader(), {"Nw", "exponent"}),
               (std::vector<std::string>{"null", "null"}));
+    Undo();
+
+    // A second lobe without its input is not even named.
+    Material single({"SpecularEnv"});
+    const AutoPtr fresh = new IBLInstance;
+    fresh->SpecularShader(Environment("shine"));
+    Wire(*fresh, single);
+    EXPECT_EQ(TextOf(fresh->SpecularCopy()->Name()), "environmentSpecular2");
+    EXPECT_EQ(SourceOf(single.surface, "SpecularEnv"), "shine_0_fiu.out");
     Undo();
 }
 

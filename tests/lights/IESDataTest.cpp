@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vyr::Test {
@@ -76,6 +77,14 @@ TEST_F(IESRead, ReadsTheLayout) {
     EXPECT_EQ(data.GetCandelaValue(nv, 0), 0);
     EXPECT_EQ(data.GetMaximumIntensity(), 200);
     EXPECT_TRUE(data.IsValid());
+
+    // A stream read once is read again from its start.
+    Devices::IESFiler::FileStream stream;
+    ASSERT_TRUE(stream.Open(Intern(mFolder.Write("again.ies", text).View())));
+    IESData again;
+    EXPECT_TRUE(again.Read(&stream));
+    EXPECT_TRUE(again.Read(&stream));
+    EXPECT_EQ(again.GetCandelaValue(3, 0), 170);
 }
 
 TEST_F(IESRead, ReadsTiltTablesInTheFileAndBesideIt) {
@@ -130,6 +139,8 @@ TEST_F(IESRead, RefusesBadFiles) {
         {"no horizontal angle", replaced("1 10 1 1 2", "1 10 0 1 2")},
         {"goniometer type 4", replaced("1 10 1 1 2", "1 10 1 4 2")},
         {"units type 3", replaced("1 10 1 1 2", "1 10 1 1 3")},
+        {"a goniometer type that is not a number", replaced("1 10 1 1 2", "1 10 1 x 2")},
+        {"units that are not a number", replaced("1 10 1 1 2", "1 10 1 1 x")},
         {"tilt orientation 0", with([](IESFile& f) { f.tilt = "INCLUDE\n0 2\n0 90\n1 1"; })},
         {"tilt orientation 4", with([](IESFile& f) { f.tilt = "INCLUDE\n4 2\n0 90\n1 1"; })},
         {"tilt orientation 0 before the lamps", with([](IESFile& f) { f.tilt = "INCLUDE\n0"; })},
@@ -330,6 +341,27 @@ TEST_F(IESRead, EverySamplerLooksUpFallingVerticalAnglesAlike) {
         EXPECT_NEAR(data.SampleDataSingleSymmetryTypeC(v, 45), axis, 1e-9 * axis) << v;
         EXPECT_NEAR(data.SampleDataSingleSymmetryTypeAB(v, 45), axis, 1e-9 * axis) << v;
         EXPECT_NEAR(data.SampleDataDoubleSymmetry(v, 45), axis, 1e-9 * axis) << v;
+    }
+}
+
+// So are horizontal angles: 75 lies between 30 and 90, the fourth row, three quarters of the way along.
+TEST_F(IESRead, FallingHorizontalAnglesAreLookedUpByTheirRunningLargest) {
+    IESFile file;
+    file.horizontal = {0, 60, 30, 90, 120, 150};
+    file.candela = [&file](double, double h) {
+        return 100.0 + 10 * double(std::ranges::find(file.horizontal, h) - file.horizontal.begin());
+    };
+    IESData data;
+    ASSERT_TRUE(Read(file.Text(), data));
+    const double samples[] = {data.SampleDataNoSymmetry(30, 75),
+                              data.SampleDataSingleSymmetryTypeC(30, 75),
+                              data.SampleDataSingleSymmetryTypeAB(30, -75),
+                              data.SampleDataDoubleSymmetry(30, 75),
+                              data.SampleData(30, 75, Symmetry::NoSymmetry),
+                              data.SampleData(30, 75, Symmetry::SingleSymmetry),
+                              data.SampleData(30, 75, Symmetry::DoubleSymmetry)};
+    for (int i = 0; i < int(std::size(samples)); ++i) {
+        EXPECT_DOUBLE_EQ(samples[i], 127.5) << "sampler " << i;
     }
 }
 

@@ -26,6 +26,8 @@ AutoPtr<FragmentGraph> MakeShadowGraph() {
     AddInput(*filter, "range", EType::Float2);
     AddInput(*filter, "shadowMap", EType::Texture2);
     AddInput(*filter, "shadowMapSize", EType::Int);
+    AddInput(*filter, "lightViewProj", EType::Float4x4);
+    AddInput(*filter, "lightView", EType::Float4x4);
     AddOutput(*filter, "out", EType::Float3);
     const auto combine = MakeFragment("shadowColorCombine", {}, {});
     AddInput(*combine, "irradianceIn", EType::Float3);
@@ -247,6 +249,14 @@ TEST_F(Lights, ShadowValuesWrittenThroughTheLightReachTheAlteredShadower) {
     sun->StampChanges(4);
     EXPECT_EQ(range->Value<vec2<float>>(), vec2<float>(2, 40));
     EXPECT_EQ(sun->Shadower()->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 4);
+    // So do the light's matrices.
+    const mat4<float> viewProj(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1);
+    const mat4<float> view(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+    EXPECT_TRUE(sun->LightProperties().ShadowMapTransform(viewProj));
+    EXPECT_TRUE(sun->LightProperties().ShadowMapViewTransform(view));
+    sun->StampChanges(4);
+    EXPECT_EQ(altered->Input(N("lightViewProj"))->Value<mat4<float>>(), viewProj);
+    EXPECT_EQ(altered->Input(N("lightView"))->Value<mat4<float>>(), view);
     // The size of a new map goes with it.
     const AutoPtr<ATarget> map = AcquireTarget(mDevice, 64, 64, Objects::EFORMAT_R32_FLOAT);
     ASSERT_NE(map, nullptr);
@@ -311,7 +321,11 @@ TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) 
         EXPECT_NE(own, altered.Get());
         EXPECT_EQ(own->ParentLight(), copy.Get()) << "a copy has an altered shadower of its own";
     }
-    light->Shadower(AutoPtr<AShadower>(LightInstance::CreateStandardShadowInstance()));
+    const AutoPtr<AShadower> replacement = LightInstance::CreateStandardShadowInstance();
+    const unsigned changes = AFragmentInstanceBase::ChangeCount();
+    light->Shadower(replacement);
+    EXPECT_NE(AFragmentInstanceBase::ChangeCount(), changes)
+        << "a steady draw hands the new shadower's values";
     EXPECT_EQ(first->ParentLight(), nullptr);
     EXPECT_EQ(altered->ParentLight(), nullptr) << "nor its altered form";
     EXPECT_EQ(alteredOf(), nullptr);
@@ -319,6 +333,11 @@ TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) 
     const AutoPtr copy = light->Clone();
     EXPECT_NE(copy->Shadower(), light->Shadower());
     EXPECT_EQ(copy->Shadower()->ParentLight(), copy.Get());
+    // A shadower stands in the locale of its light.
+    ALocale locale({100, 0, 0});
+    EXPECT_TRUE(copy->LightProperties().Position(vec3<float>(1, 2, 3), &locale));
+    EXPECT_EQ(copy->Shadower()->Locale(), &locale);
+    EXPECT_EQ(first->Locale(), nullptr) << "without a light";
     EXPECT_EQ(copy->ShaderFragment(), light->ShaderFragment()) << "both write the same inputs";
     copy->LightProperties().Color({0, 1, 0});
     EXPECT_EQ(light->LightProperties().Color(), vec3<float>(0, 1, 0));

@@ -211,6 +211,7 @@ TEST_F(LightPasses, EachTargetOfAnIndependentBlendAddsOnTop) {
     ASSERT_TRUE(mDevice->SetTargets(2, targets, nullptr));
     const AutoPtr<ABlendState> state = new ABlendState(mDevice);
     state->IndependentBlendEnable(true);
+    state->SourceBlend(0, EBlend::SourceAlpha); // left by an earlier use; the target does not blend
     state->SetBlendEnable(1, true);
     state->SourceBlend(1, EBlend::SourceAlpha);
     state->SetWriteMask(1, EColorWriteEnable::Red | EColorWriteEnable::Alpha);
@@ -221,15 +222,26 @@ TEST_F(LightPasses, EachTargetOfAnIndependentBlendAddsOnTop) {
     ASSERT_TRUE(separator.InitLightPasses(mScheme, instance));
     separator.NextPass();
     ASSERT_TRUE(separator.BeginPass(*mDevice));
-    const ABlendState& blend = *mDevice->BlendState();
     using Target = std::tuple<bool, EBlend, EBlend, EColorWriteEnable>;
     const auto target = [&](int i) {
+        const ABlendState& blend = *mDevice->BlendState();
         return Target(blend.BlendEnable(i), blend.SourceBlend(i), blend.DestinationBlend(i),
                       blend.WriteMask(i));
     };
     EXPECT_EQ(target(0), Target(true, EBlend::One, EBlend::One, EColorWriteEnable::RedGreenBlue));
     EXPECT_EQ(target(1), Target(true, EBlend::SourceAlpha, EBlend::One, EColorWriteEnable::Red));
     separator.EndPass();
+
+    // With one target bound, the second keeps its own states.
+    ASSERT_TRUE(mDevice->SetTargets(1, targets, nullptr));
+    mDevice->SetBlendState(state);
+    LightSeparator single;
+    ASSERT_TRUE(single.InitLightPasses(mScheme, instance));
+    single.NextPass();
+    ASSERT_TRUE(single.BeginPass(*mDevice));
+    EXPECT_EQ(target(0), Target(true, EBlend::One, EBlend::One, EColorWriteEnable::RedGreenBlue));
+    EXPECT_EQ(target(1), Target(true, EBlend::SourceAlpha, state->DestinationBlend(1), state->WriteMask(1)));
+    single.EndPass();
     mDevice->SetTargets(0, nullptr, nullptr);
 }
 

@@ -60,7 +60,10 @@ TEST(LightUtil, KelvinColourHasTheAskedLuminanceAndNoComponentBelowTheFloor) {
         LightUtil::ConvertKelvinToRGB(kelvin, 1, unit);
         EXPECT_EQ(rgb, unit) << kelvin << ": a luminance of 0 asks for the default, 1";
         LightUtil::ConvertKelvinToRGB(kelvin, 3, rgb);
-        if (std::min({rgb.x, rgb.y, rgb.z}) > 1e-6) { // unclipped, so the round trip is exact
+        const bool clipped = std::min({rgb.x, rgb.y, rgb.z}) <= 1e-6;
+        // Near the white point the locus lies inside the primaries, so nothing may be clipped there.
+        EXPECT_TRUE(!clipped || kelvin < 5000 || kelvin > 6500) << kelvin;
+        if (!clipped) { // so the round trip is exact
             LightUtil::DefaultConvertRGBtoCIE(rgb, xyz);
             EXPECT_NEAR(xyz.y, 3, 1e-4) << kelvin;
         }
@@ -137,6 +140,7 @@ TEST(LightUtil, HSVConversions) {
 TEST(LightUtil, ScaleColorOnlyScalesWhatExceedsTheLimit) {
     EXPECT_EQ(LightUtil::ScaleColor({0.2f, -0.1f, 0.5f}, 1), vec3<float>(0.2f, -0.1f, 0.5f));
     EXPECT_EQ(LightUtil::ScaleColor({4, -2, 1}, 2), vec3<float>(2, 0, 0.5f));
+    EXPECT_EQ(LightUtil::ScaleColor({2, -2, 1}, 2), vec3<float>(2, -2, 1)) << "at the limit";
 }
 
 // The flux of the intensity cos^m of the angle from the axis, which halves at the beam's edge, within the

@@ -223,14 +223,14 @@ TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
     light->LightUnitsMultiplier(2);
     light->LightColor({0.5f, 0.25f, 1});
     light->LightIntens(2);
-    light->LightDirection({0, 0, 1});
+    light->LightDirection({0, 1, 0});
     light->LightRange({0.5f, 40});
     const AutoPtr<LightInstance> fallBack = light->CreateFallBackLightInstance();
     const BasicLightProperties& properties = fallBack->LightProperties();
     EXPECT_EQ(properties.Type(), ELightType::Spot);
     EXPECT_EQ(std::tuple(properties.Color(), properties.SpecularColor(), properties.Direction(),
                          properties.Range(), properties.Attenuation()),
-              std::tuple(vec3<float>(1, 0.5f, 2), vec3<float>(1, 0.5f, 2), vec3<float>(0, 0, 1), 40.0f,
+              std::tuple(vec3<float>(1, 0.5f, 2), vec3<float>(1, 0.5f, 2), vec3<float>(0, 1, 0), 40.0f,
                          vec3<float>(0, 0, 4)))
         << "the colour at its intensity, and a fall-off by the square of the distance in the light's units";
     EXPECT_EQ(properties.SpotlightCosConeParam().Effective(), vec2<float>(std::cos(0.25f), std::cos(0.5f)));
@@ -244,7 +244,7 @@ TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
     ASSERT_TRUE(light->GetShadingData(*context, record));
     EXPECT_EQ(std::tuple(vec3<float>::Load(record.color), vec3<float>::Load(record.position),
                          vec3<float>::Load(record.direction)),
-              std::tuple(vec3<float>(0.5f, 0.25f, 1), vec3<float>(0, 0, 0), vec3<float>(0, 0, 1)));
+              std::tuple(vec3<float>(0.5f, 0.25f, 1), vec3<float>(0, 0, 0), vec3<float>(0, 1, 0)));
     EXPECT_FLOAT_EQ(record.atlasOrigin[0], std::cos(0.25f));
     EXPECT_FLOAT_EQ(record.atlasOrigin[1], std::cos(0.5f));
     EXPECT_EQ(record.atlasIndex, LightShadingData::NO_ATLAS_ENTRY) << "the cache gives it an entry later";

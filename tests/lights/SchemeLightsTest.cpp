@@ -10,6 +10,7 @@
 #include "vyr/lights/LightSet.h"
 #include "vyr/lights/TargetInstances.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
+#include "vyr/states/DeviceState.h"
 
 #include <functional>
 #include <limits>
@@ -384,6 +385,12 @@ TEST_F(SchemeLights, TheTransparencyAndOcclusionFieldsNameListedInstances) {
     EXPECT_EQ(copy.GetOITInstance(), copy.Instance(1)) << "the copy's own clone";
     EXPECT_EQ(copy.GetSSAOTargetInstance(), copy.Instance(2));
     EXPECT_EQ(copy.GetOITInstance()->OITMode(), EOITMode::WeightedAverage);
+    // Removed by hand, they leave their fields empty.
+    GraphicScheme emptied(scheme);
+    emptied.RemoveInstance(emptied.GetOITInstance());
+    emptied.RemoveInstance(emptied.GetSSAOTargetInstance());
+    EXPECT_EQ(emptied.GetOITInstance(), nullptr);
+    EXPECT_EQ(emptied.GetSSAOTargetInstance(), nullptr);
 
     scheme.RemoveAllInstances();
     EXPECT_EQ(scheme.GetOITInstance(), nullptr);
@@ -394,6 +401,16 @@ TEST_F(SchemeLights, TheTransparencyAndOcclusionFieldsNameListedInstances) {
     scheme.OITMode(EOITMode::None);
     scheme.SSAOTargets(false);
     EXPECT_EQ(scheme.InstanceCount(), 0);
+}
+
+// The photometric atlas is sampled linearly, and reads nothing beyond its border.
+TEST_F(SchemeLights, TheAtlasIsSampledLinearlyWithinItsBorder) {
+    GraphicScheme scheme;
+    const ASamplerState* sampler = scheme.GetIESAtlasSampler(*mContext);
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(sampler->Filters(), ETextureFilter::Linear);
+    EXPECT_EQ(std::tuple(sampler->AddressU(), sampler->AddressV(), sampler->AddressW()),
+              std::tuple(ETextureAddress::Border, ETextureAddress::Border, ETextureAddress::Border));
 }
 
 TEST_F(SchemeLights, ConeTracingTakesPartInTheKeyAndTheFeatureLevel) {
@@ -464,6 +481,8 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     EXPECT_EQ(scheme.ActivationRevision(), revision) << "a steady scheme keeps its names and their order";
     EXPECT_EQ(scheme.UpdateAmbientShader(-1), vec3<float>(0.25f, 0.5f, 0));
     EXPECT_TRUE(scheme.RemoveInstance(b));
+    EXPECT_NE(scheme.ActivationRevision(), revision)
+        << "a light that goes, before anything asks for the order";
     EXPECT_FALSE(scheme.RemoveInstance(b)) << "no longer listed";
     // Without room in its lists a scheme takes neither lights nor other instances, and says so.
     std::vector<AutoPtr<AFragmentInstance>> more;

@@ -153,6 +153,14 @@ TEST_F(VoxelConeTracing, TheHistogramFindsTheValueAboveTheLargestSamples) {
         EXPECT_FLOAT_EQ(kept->GetCount(1), 0.75f);
         EXPECT_EQ(kept->Bins()[2].count, 1);
     }
+    // An empty one of another range answers its own minimum.
+    histogram.Reset(3, 2, 4, 0.5f);
+    VCTHistogram empty(histogram);
+    copied = histogram;
+    moved = std::move(empty);
+    for (const VCTHistogram* kept : {&copied, &moved}) {
+        EXPECT_FLOAT_EQ(kept->GetCount(1), 2);
+    }
 }
 
 TEST_F(VoxelConeTracing, TheSettingKeysItsModeAndMakesTheVoxelizingStagesOnce) {
