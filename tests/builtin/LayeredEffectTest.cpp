@@ -112,7 +112,8 @@ TEST_P(LayeredWays, LaterLayersAreBlendedOverTheFirstAtEqualDepth) {
                 SamePixels(ExpectedStack()));
 }
 
-// A host that goes back to the first pass without finishing the passes gets the first pass's blending back.
+// A host that goes back to the first pass without finishing the passes gets the first pass's blending back;
+// the effect answers the pass it is on.
 TEST_F(LayeredPicture, TheFirstPassAgainPutsTheBlendingBack) {
     const AutoPtr<EffectInstance> layered = NewLayered(mDevice, {mRed, mBlue});
     Picture([&] {
@@ -128,6 +129,7 @@ TEST_F(LayeredPicture, TheFirstPassAgainPutsTheBlendingBack) {
         EXPECT_EQ(mDevice->BlendState(), first);
         effect.ActivatePass(*mContext, 1);
         EXPECT_NE(mDevice->BlendState(), first);
+        EXPECT_EQ(effect.GetActivePass(*mContext), 1);
         effect.PassesFinished(*mContext);
     });
 }

@@ -14,6 +14,8 @@
 #include "vyr/textures/LODTexture.h"
 #include "vyr/textures/Texture.h"
 
+#include <functional>
+
 namespace Vyr::Devices {
 namespace {
 
@@ -434,6 +436,9 @@ TEST_F(ActivationTest, AnInstanceThatTakesAnothersContentsIsSentWhole) {
     Draw(*other);
     Draw(*instance);
     *instance = *other;
+    const ParameterValues& values = instance->Values();
+    EXPECT_TRUE(values.IsDirty() && values.IsDirty(0) && values.IsDirty(1)) << "whatever kept the old values";
+    EXPECT_NE(values.Revision(), other->Values().Revision());
     EXPECT_THAT(Draw(*instance), ElementsAre("ActivateFloat(opacity, 0.25)", "ActivateFloat(gain, 1)"));
     EXPECT_THAT(Draw(*instance), IsEmpty());
 }
@@ -485,8 +490,20 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     EXPECT_TRUE(assigned->ValueEquals(clone));
     EXPECT_EQ(variant->RefCount(), 3);
     EXPECT_THAT(Draw(*assigned), ElementsAre("ActivateFloat(value, 2)"));
-    assigned->IsInvisible(false);
-    EXPECT_FALSE(assigned->ValueEquals(clone));
+    // Each mark and the values take part in the comparison, seen from either side.
+    const std::function<void(EffectInstance&)> changes[] = {
+        [](EffectInstance& i) { i.IsInvisible(false); },
+        [](EffectInstance& i) { i.IsTransparent(false); },
+        [](EffectInstance& i) { i.IsTranslucent(false); },
+        [](EffectInstance& i) { i.Values().AsFloat(0, 3.0f); },
+    };
+    for (const auto& change : changes) {
+        const AutoPtr<EffectInstance> changed = static_cast<EffectInstance*>(clone->Clone());
+        ASSERT_TRUE(changed->ValueEquals(clone));
+        change(*changed);
+        EXPECT_FALSE(changed->ValueEquals(clone));
+        EXPECT_FALSE(clone->ValueEquals(changed));
+    }
 }
 
 // The nested data of an instance keeps the calling thread's instance of a nested effect until it is cleared.

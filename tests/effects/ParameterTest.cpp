@@ -201,16 +201,32 @@ TEST(Parameter, AssignmentsBetweenValuesInsideAndBesideKeepEveryValue) {
     EXPECT_EQ(texture->RefCount(), 1);
 }
 
+// A one-entry array is still a list, whose first entry is the parameter's texture, and is released as one.
 TEST(Parameter, ChangingTheTypeReleasesTheValue) {
-    const AutoPtr<TextureInstance> texture = new TextureInstance;
-    const AutoPtr<AParameter> parameter = NewParameter(EType::Texture2, 2);
-    parameter->AsTextureInstanceArray(1, texture);
-    EXPECT_EQ(texture->RefCount(), 2);
+    for (const int size : {1, 2}) {
+        SCOPED_TRACE(size);
+        const AutoPtr<TextureInstance> texture = new TextureInstance;
+        const AutoPtr<AParameter> parameter = NewParameter(EType::Texture2, size);
+        parameter->AsTextureInstanceArray(size - 1, texture);
+        EXPECT_EQ(texture->RefCount(), 2);
+        EXPECT_EQ(parameter->AsTexture(), size == 1 ? texture.Get() : nullptr) << "the first entry";
 
-    parameter->Type(EType::Float);
-    EXPECT_EQ(texture->RefCount(), 1);
-    EXPECT_FALSE(parameter->IsSet());
-    EXPECT_FALSE(parameter->TestFlag(AParameter::FlagExternalValue));
+        parameter->Type(EType::Float);
+        EXPECT_EQ(texture->RefCount(), 1);
+        EXPECT_FALSE(parameter->IsSet());
+        EXPECT_FALSE(parameter->TestFlag(AParameter::FlagExternalValue));
+    }
+}
+
+// Making an array answers true: a list of empty entries, or the one wrapper of an array of structures.
+TEST(Parameter, BoxingAnArrayAnswersThatItMadeOne) {
+    void* list = nullptr;
+    EXPECT_TRUE(AParameter::BoxParameter(EType::Texture2, list, 1, nullptr, 0));
+    ASSERT_NE(list, nullptr);
+    AParameter::DisposeValue(EType::Texture2, list, 1);
+    void* wrapper = nullptr;
+    EXPECT_TRUE(AParameter::BoxParameter(EType::Struct, wrapper, 3, nullptr, 0));
+    EXPECT_EQ(wrapper, nullptr);
 }
 
 TEST(Parameter, SkipsAnOwnedWrapperOverTheDataItHolds) {

@@ -1,4 +1,5 @@
 #include "support/SystemFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/states/PredefinedStates.h"
@@ -150,6 +151,19 @@ TEST_F(StateCaches, RefuseWhatTheyDoNotHold) {
     EXPECT_THAT(Messages(),
                 ElementsAre("does not exist", "Sampler states object should go to SamplerStateCache",
                             "Invalid input"));
+}
+
+TEST_F(StateCaches, ASamplerWithoutMemoryIsRefusedWithAWarning) {
+    ASamplerState wanted;
+    wanted.AddressUVW(ETextureAddress::MirrorOnceEdge);
+    wanted.LinearizeSRGB(true);
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_EQ(Samplers().Acquire(&wanted), nullptr);
+    }
+    EXPECT_THAT(Messages(), ElementsAre("out of memory"));
+    EXPECT_TRUE(Samplers().Acquire(&wanted)->ValueEquals(&wanted));
 }
 
 TEST_F(StateCaches, ACombinedStateBindsDefaultsForWhatItLacks) {
