@@ -85,6 +85,9 @@ TEST_F(ImageFiles, OpenEXRChannelSets) {
     ASSERT_TRUE(Read(MakeEXRFile({r, g, b})));
     EXPECT_EQ(std::pair(mHandler.width(), mHandler.height()), std::pair(6, 4));
     EXPECT_EQ(Pixel(23).x, 0.25f + 23 / 64.0f);
+    // A grey image is made colour to its last pixel.
+    ASSERT_TRUE(Read(MakeEXRFile({{"Y", FLOAT, 0.5f}})));
+    EXPECT_EQ(Pixel(23), Color(0.5f + 23 / 64.0f, 0.5f + 23 / 64.0f, 0.5f + 23 / 64.0f, 1));
 }
 
 // OpenEXR buffers whole tiles: one may be larger than the image, but not without bound.
