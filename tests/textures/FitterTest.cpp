@@ -20,8 +20,9 @@ protected:
         for (int i = 0; i < kPoints; ++i) {
             mX[i] = 0.25f * i;
             mY[i] = 3.0f * std::exp(-std::pow((mX[i] - 2.5f) / 1.2f, 2.0f));
+            // Unequal deviations, so that the weight of each point shows in every step.
+            mSigma[i] = 0.3f + 0.05f * i;
         }
-        mSigma.fill(0.5f);
     }
 
     void Start(int fitCount, int* map) {

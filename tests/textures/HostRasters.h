@@ -74,7 +74,9 @@ public:
 
     using ATarget::Activate;
     using ATarget::IsActive;
+    using ATarget::mArraySize;
     using ATarget::MemoryConsumption;
+    using ATarget::mIsCube;
     using ATarget::PageToDisk;
 
     using ATarget::DeviceObject;

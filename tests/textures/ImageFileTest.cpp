@@ -371,8 +371,9 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
             const int bits =
                 format == EFORMAT_R1_UNORM ? 1 : AFormatConvertor::GetFormatDesc(format).mBitsPerPixel;
             EXPECT_EQ(BytesAt(pixels->Data(), description.dataSize), BytesAt(data.data(), 8 * 4 * bits / 8));
-            EXPECT_EQ(std::tuple(description.width, description.height, description.depth),
-                      std::tuple(8, 4, 1));
+            EXPECT_EQ(
+                std::tuple(description.width, description.height, description.depth, description.format),
+                std::tuple(8, 4, 1, reader.Format()));
         }
     }
     EXPECT_EQ(named, 69);

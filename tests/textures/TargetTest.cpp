@@ -147,12 +147,14 @@ TEST_F(Target, AHostsCopyOfATargetKeepsItsState) {
     target->Atlas(atlas);
     target->IsPagingEnabled(true);
     ASSERT_TRUE(target->PageToDisk());
+    target->mArraySize = 6;
+    target->mIsCube = true;
     const auto state = [](const HostTarget& t) {
         return std::tuple(t.ArraySize(), t.IsCube(), t.Name(), t.Atlas(), t.IsActive(), t.IsPagingEnabled(),
                           t.Width(), t.Format());
     };
     const auto expected =
-        std::tuple(1, false, Intern(L"host"), atlas.Get(), false, true, 4, EFORMAT_R8G8B8A8_UNORM);
+        std::tuple(6, true, Intern(L"host"), atlas.Get(), false, true, 4, EFORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(state(*target), expected);
     EXPECT_EQ(state(*AutoPtr(new HostTarget(*target))), expected);
     const AutoPtr<HostTarget> assigned = new HostTarget(mDevice);

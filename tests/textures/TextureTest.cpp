@@ -133,6 +133,13 @@ TEST_F(Texture, IsLentToDevicesInOrderAndLeavesItsOwnCache) {
     EXPECT_EQ(texture->VirtualDevice(), second);
     texture.Reset();
     EXPECT_EQ(Textures().Count(), 0);
+
+    // An assigned texture is lent as its source is, and goes back to the same device.
+    const AutoPtr<HostTexture> lent = new HostTexture(mDevice), assigned = new HostTexture(third);
+    lent->PushDevice(second);
+    *assigned = *lent;
+    EXPECT_EQ(assigned->PopDevice(), second);
+    EXPECT_EQ(assigned->VirtualDevice(), mDevice);
 }
 
 TEST_F(Texture, IsFittedToADeviceOfPowersOfTwo) {
