@@ -159,6 +159,14 @@ TEST_F(Fitter, MovesOnlyTheMappedCoefficients) {
     Step(15);
     EXPECT_THAT(map, ElementsAre(2, 0, 1));
     EXPECT_THAT(mCoefficients, ElementsAre(FloatNear(3.0f, 1e-4f), 2.5f, FloatNear(1.2f, 1e-4f)));
+
+    // Without a map, a count fits the first ones.
+    mCoefficients = {2.0f, 2.0f, 1.2f};
+    mLambda = -1.0f;
+    Start(2, nullptr);
+    EXPECT_EQ(std::pair(mFitter.CountToFit(), mFitter.CoeffMap()), std::pair(2, static_cast<int*>(nullptr)));
+    Step(15);
+    EXPECT_THAT(mCoefficients, ElementsAre(FloatNear(3.0f, 1e-4f), FloatNear(2.5f, 1e-4f), 1.2f));
 }
 
 TEST_F(Fitter, RefusesABadMapAndReportsASingularSystem) {

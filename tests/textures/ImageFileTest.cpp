@@ -371,6 +371,9 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
             const int bits =
                 format == EFORMAT_R1_UNORM ? 1 : AFormatConvertor::GetFormatDesc(format).mBitsPerPixel;
             EXPECT_EQ(BytesAt(pixels->Data(), description.dataSize), BytesAt(data.data(), 8 * 4 * bits / 8));
+            // A row of 8 pixels, or of two blocks of 4 x 4.
+            const int blockBytes = AFormatConvertor::BytesPerBlock(format);
+            EXPECT_EQ(description.bytesPerRow, blockBytes > 0 ? 2 * blockBytes : bits);
             EXPECT_EQ(
                 std::tuple(description.width, description.height, description.depth, description.format),
                 std::tuple(8, 4, 1, reader.Format()));
