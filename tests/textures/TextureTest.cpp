@@ -161,6 +161,15 @@ TEST_F(Texture, IsFittedToADeviceOfPowersOfTwo) {
         EXPECT_EQ(texture->OriginalWidth(), 3);
         EXPECT_NEAR(texture->AverageColor(*texture->VirtualDevice(), false).x, average / 255, 1e-6f);
     }
+
+    // A padded texture that does not know its image takes the whole of itself.
+    AutoPtr<ASimpleTexture> unknown;
+    cache.Acquire({.width = 3, .height = 2, .rowPitch = 5, .format = EFORMAT_L8}, rows.data(),
+                  EResizeMethod::Pad, unknown);
+    ASSERT_TRUE(unknown);
+    unknown->OriginalWidth(0);
+    unknown->OriginalHeight(0);
+    EXPECT_NEAR(unknown->AverageColor(*unknown->VirtualDevice(), false).x, 21 / 8.0f / 255, 1e-6f);
 }
 
 /// Answers the point at which it is asked, and notes the size of each run of evaluations.
@@ -332,7 +341,9 @@ TEST_F(Texture, ALODTextureLoadsItsMissingLevelsByName) {
     EXPECT_EQ(missing->LODCount(), 0);
     EXPECT_THAT(Messages(), testing::Contains("bad texture create"));
 
+    const int holders = level->RefCount();
     texture->ClearLODs();
+    EXPECT_EQ(level->RefCount(), holders - 1) << "the level is let go";
     EXPECT_EQ(texture->LODCount(), 0);
     EXPECT_EQ(texture->BestTexture(), nullptr);
     EXPECT_EQ(texture->SizeInMemory(EMemoryScope::All), 0u);
