@@ -539,9 +539,9 @@ TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
         {Texture2D, EFORMAT_R32_FLOAT, 1, 1, 32, {0x100F, 32, 0, 0, 0x1000}, 0, {}, {4, 114, 0, 0}},
     };
     const Bytes data = RandomBytes(64);
+    DDSWriter writer; // One for all: each construction starts afresh.
     for (const auto& c : cases) {
         SCOPED_TRACE(&c - cases);
-        DDSWriter writer;
         ASSERT_TRUE(writer.Construct(c.type, c.format, 8, 4, c.depth, c.levels, data.size(), c.pitch));
         ASSERT_TRUE(writer.Write(mFolder.Path("a.dds"), data.data()));
         const std::string file = mFolder.Read("a.dds");

@@ -349,6 +349,18 @@ TEST_F(Texture, ALODTextureLoadsItsMissingLevelsByName) {
     EXPECT_EQ(texture->SizeInMemory(EMemoryScope::All), 0u);
 }
 
+TEST_F(Texture, AHostsRasterIsCopiedWithItsPlace) {
+    const AutoPtr<HostTexture> texture = new HostTexture(mDevice);
+    int object = 0;
+    const HostRaster raster(texture, 3, &object), copy(raster);
+    HostRaster assigned(nullptr, 0, nullptr);
+    assigned = raster;
+    for (const HostRaster* other : {&copy, static_cast<const HostRaster*>(&assigned)}) {
+        EXPECT_EQ(std::tuple(other->ParentTexture(), other->SubTextureIndex(), other->DeviceObject()),
+                  std::tuple(texture.Get(), 3, &object));
+    }
+}
+
 TEST_F(Texture, AHostsBackEndPagesThroughTheFileItWrites) {
     using enum EMemoryScope;
     const AutoPtr<HostTexture> texture = new HostTexture(mDevice);
