@@ -148,6 +148,12 @@ TEST_F(Fitter, EachTrialSolvesTheDampedSystemAtThePointReached) {
         for (int j = 0; j < 3; ++j) {
             EXPECT_NEAR(mCoefficients[j], expected[j], 1e-4 * std::abs(expected[j])) << step << ", " << j;
         }
+        double chiSquare = 0;
+        for (int i = 0; i < kPoints; ++i) {
+            const double t = (mX[i] - mCoefficients[1]) / mCoefficients[2];
+            chiSquare += std::pow((mY[i] - mCoefficients[0] * std::exp(-t * t)) / mSigma[i], 2);
+        }
+        EXPECT_NEAR(mChiSquare, chiSquare, 1e-3 * chiSquare + 1e-6) << step;
     }
     EXPECT_GT(takenAfterRefusal, 0) << refused << " refused";
 }

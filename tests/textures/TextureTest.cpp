@@ -501,6 +501,9 @@ TEST_F(Texture, InstancesCompareAndTrackChanges) {
     }
     EXPECT_TRUE(AutoPtr(new TextureInstance)->ValueEquals(AutoPtr(new TextureInstance(nullptr))))
         << "a new instance has no texture";
+    const AutoPtr<TextureInstance> assigned = new TextureInstance;
+    *assigned = *instance;
+    EXPECT_TRUE(assigned->ValueEquals(instance));
 }
 
 TEST_F(Texture, AverageColorsOfInstances) {
