@@ -173,6 +173,13 @@ TEST_F(Fitter, MovesOnlyTheMappedCoefficients) {
     EXPECT_EQ(std::pair(mFitter.CountToFit(), mFitter.CoeffMap()), std::pair(2, static_cast<int*>(nullptr)));
     Step(15);
     EXPECT_THAT(mCoefficients, ElementsAre(FloatNear(3.0f, 1e-4f), FloatNear(2.5f, 1e-4f), 1.2f));
+
+    // A count of none fits every coefficient there is, and a model without any has none to fit.
+    for (const auto& [coefficients, fitted] : {std::pair(3, 3), std::pair(0, 0), std::pair(-2, 0)}) {
+        mFitter.Initialize(kPoints, mX.data(), mY.data(), mSigma.data(), coefficients, 0, nullptr,
+                           LevenbergMarquardt::SumOfGaussians);
+        EXPECT_EQ(mFitter.CountToFit(), fitted) << coefficients << " coefficients";
+    }
 }
 
 TEST_F(Fitter, RefusesABadMapAndReportsASingularSystem) {

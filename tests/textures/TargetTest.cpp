@@ -55,7 +55,11 @@ TEST_F(Target, WhatACopyCannotHoldIsNotPaged) {
     for (ATarget* target : {acquire(SampleNone, 1, false, false), acquire(FourSamples, 1, false, true),
                             acquire(SampleNone, 2, false, true), acquire(SampleNone, 1, true, true)}) {
         Squeeze(target);
-        EXPECT_EQ(target->SizeInMemory(EMemoryScope::Device), 64u * ToBits(target->MultiSampleType()));
+        // 4 x 4 pixels of four bytes, for each sample.
+        const std::uint64_t bytes = 64u * ToBits(target->MultiSampleType());
+        EXPECT_EQ(
+            std::pair(target->SizeInMemory(EMemoryScope::All), target->SizeInMemory(EMemoryScope::Device)),
+            std::pair(bytes, bytes));
     }
 }
 
