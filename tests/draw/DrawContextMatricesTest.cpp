@@ -255,6 +255,10 @@ TEST_F(DrawContextMatrices, AnOffsetWorldIsNeverWrittenIntoAMatrixThatOthersHold
     flattened[2][2] = 1;
     flattened[3] = {11, 22, 0.25, 1};
     EXPECT_TRUE(SameMatrix(*context->WorldTranspose(), glm::transpose(flattened)));
+    // One that nobody else holds is written again, as a steady draw allocates nothing.
+    const SharedMatrix* const own = context->WorldMatrix();
+    context->SetWorldMatrixWithOffset(given, {10, 20, 0.25f});
+    EXPECT_EQ(context->WorldMatrix(), own);
 
     const AutoPtr<ADrawContext> copy = context->Clone();
     context->SetWorldMatrixWithOffset(given, {0, 0, 0});

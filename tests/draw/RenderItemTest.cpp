@@ -1,3 +1,4 @@
+#include "support/StockEffects.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
@@ -199,6 +200,20 @@ TEST_F(RenderItems, DrawTheContextsOverridingMethodInPlaceOfTheirOwn) {
         item->Draw(*context, false);
         EXPECT_EQ(drawn, (std::vector<char>{'o', method == own ? 'i' : 's', 'o'}));
     }
+}
+
+// After the draw the effect has no pass active, so that the next draw starts from its first.
+TEST_F(RenderItems, AStandardDrawEndsTheEffectsPasses) {
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    context->ViewMatrix(nullptr);
+    context->ProjMatrix(nullptr);
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->RenderGeometry(new SimpleMesh);
+    item->EffectInst(NewSolid(mDevice));
+    item->Draw(*context, true);
+    const IRenderEffect* effect = item->EffectInst()->Effect(*mDevice);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetActivePass(*context), IRenderEffect::NO_PASS);
 }
 
 TEST_F(RenderItems, OfASubclassDrawWhatItsOwnGettersAnswer) {

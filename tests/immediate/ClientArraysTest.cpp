@@ -454,6 +454,17 @@ TEST_F(Consolidating, AFlushEndsARunThatKeepsTheOrder) {
     }
 }
 
+// Taken apart into a list of its own vertices, a strip is gathered without indices.
+TEST_F(Consolidating, AStripTakenApartNeedsNoRoomForIndices) {
+    mDrawing.ConsolidatedIndexSize(mDevice, 0);
+    ASSERT_EQ(mDrawing.ConsolidatedIndexSize(mDevice), 0);
+    MoveTo(10);
+    mDrawing.DrawPrimitive(*mContext, LineStrip, 3, Points(3).data(), mSolid, true, nullptr, nullptr, 0);
+    EXPECT_THAT(Draws(), IsEmpty());
+    EXPECT_EQ(Flush(), 1);
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{10, 11, 11, 12}));
+}
+
 TEST_F(Consolidating, ADrawThatIsTooLargeToGatherIsNotMovedTwice) {
     mDrawing.ConsolidatedVertexSize(mDevice, 2 * sizeof(Point));
     MoveTo(10);

@@ -171,6 +171,35 @@ TEST(PlaneSet, CombiningKeepsOnlyEnabledPlanesInTheWiderPrecision) {
     EXPECT_EQ(widened.EnabledMask(), 0b10);
 }
 
+TEST(PlaneSet, HoldsUpToSixteenAndCombinesSingleSetsInSinglePrecision) {
+    XPlaneSet<float> three(3);
+    three.EnabledMask(0xFF);
+    EXPECT_EQ(three.EnabledMask(), 0b111) << "only planes that are there";
+    three.Enable(1, false);
+    three.Enable(1, false);
+    three.Enable(3, true);
+    EXPECT_EQ(three.EnabledMask(), 0b101);
+
+    const AutoPtr<XPlaneSet<float>> full = new XPlaneSet<float>;
+    for (int i = 0; i < APlaneSetBase::MAX_PLANES; ++i) {
+        ASSERT_TRUE(full->Add({1, 0, 0, float(i)}));
+    }
+    EXPECT_FALSE(full->Add({0, 1, 0, 0}));
+    EXPECT_EQ(full->EnabledMask(), 0xFFFF);
+
+    const AutoPtr<XPlaneSet<float>> one = new XPlaneSet<float>;
+    one->Add({0, 1, 0, 2});
+    EXPECT_EQ(APlaneSetBase::CombinePlanes(one, nullptr).Get(), one.Get());
+    EXPECT_EQ(APlaneSetBase::CombinePlanes(one, one).Get(), one.Get());
+    const AutoPtr<XPlaneSet<float>> held = new XPlaneSet<float>(three);
+    const AutoPtr<APlaneSetBase> two = APlaneSetBase::CombinePlanes(one, held);
+    EXPECT_FALSE(two->IsDouble());
+    EXPECT_EQ(two->Count(), 3);
+    Vyr::Test::MessageLog log;
+    EXPECT_EQ(APlaneSetBase::CombinePlanes(full, one)->Count(), APlaneSetBase::MAX_PLANES);
+    EXPECT_THAT(log.Take(), testing::ElementsAre("Too many planes to combine; the last are dropped."));
+}
+
 // Here floats are 64 units apart, yet each conversion must keep fractions of a unit.
 constexpr Point kFarAway(1e9 + 0.25, -7e8, 3);
 

@@ -66,6 +66,27 @@ TEST(SampleGenerator, LowDiscrepancySequencesHaveTheirPublishedValues) {
               (Samples{{0.125f, 0}, {0.375f, 0.5f}, {0.625f, 0.25f}, {0.875f, 0.75f}}));
 }
 
+// Each half starts from a scrambled seed kept to 30 bits and odd, and steps as x = a (x & 0xFFFF) + (x >>
+// 16).
+TEST(RandomGeneratorDMC16, FollowsItsPairOfMultiplyWithCarrySteps) {
+    const auto scramble = [](std::uint32_t bits) {
+        bits = (bits ^ (bits >> 16)) * 0x85EBCA6Bu;
+        bits = (bits ^ (bits >> 13)) * 0xC2B2AE35u;
+        return bits ^ (bits >> 16);
+    };
+    for (const std::uint32_t seed : {0u, 7u, 0xFFFFFFFFu}) {
+        std::uint32_t high = (scramble(seed + 0x9E3779B9u) & 0x3FFFFFFFu) | 1u;
+        std::uint32_t low = (scramble(seed + 2 * 0x9E3779B9u) & 0x3FFFFFFFu) | 1u;
+        RandomGeneratorDMC16 generator(seed), again(seed);
+        for (int step = 0; step < 8; ++step) {
+            high = 36969 * (high & 0xFFFFu) + (high >> 16);
+            low = 18000 * (low & 0xFFFFu) + (low >> 16);
+            ASSERT_EQ(generator.RandomBits(), (high << 16) + low) << seed << ", " << step;
+            EXPECT_EQ(again.Random(), ((high << 16) + low) * 0x1p-32);
+        }
+    }
+}
+
 TEST(SampleGenerator, JitterPutsOneSampleInEachCellAndThenRunsDry) {
     JitteredSampler2 sampler;
     sampler.TotalSampleCount(25);

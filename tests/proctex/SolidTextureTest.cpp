@@ -190,6 +190,27 @@ TEST(SolidTexture, WoodBeyondTheNumbersAlongItsAxisDoesNotWaver) {
     EXPECT_EQ(wavering->Evaluate(kPoint), straight->Evaluate(kPoint));
 }
 
+// As many colours as there are both points and colours, each the one that a point alone gets.
+TEST(SolidTexture, ManyPointsGetTheColoursOfEachAlone) {
+    const AutoPtr<ATextureFunction> functions[] = {
+        Make<WoodTexture>(), new ConstantTexture({0.1f, 0.2f, 0.3f, 1}), Make<NoiseTexture>()};
+    const vec3<float> points[] = {{0.25f, 0.5f, 0.1f}, {-3, 0.7f, 2}, {5, 1, -0.5f}};
+    const vec4<float> kUnwritten(9);
+    for (const auto& function : functions) {
+        std::array<vec4<float>, 4> colors;
+        colors.fill(kUnwritten);
+        function->EvaluateMany(points, colors);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(colors[i], function->Evaluate(points[i])) << KeyOf(*function) << ", " << i;
+        }
+        EXPECT_EQ(colors[3], kUnwritten);
+        colors.fill(kUnwritten);
+        function->EvaluateMany(points, std::span(colors).first(2));
+        EXPECT_EQ(colors[1], function->Evaluate(points[1]));
+        EXPECT_EQ(colors[2], kUnwritten);
+    }
+}
+
 TEST(SolidTexture, DegenerateSettingsStillGiveColours) {
     const AutoPtr<ATextureFunction> textures[] = {
         Make<WoodTexture>([](auto& t) { t.Thickness(0); }),

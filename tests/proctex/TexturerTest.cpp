@@ -208,6 +208,9 @@ TEST_F(TexturerTest, BoxDomainsAndDirections) {
     EXPECT_EQ(box.ProjectPoint(NegativeX, {0, 0.25f, 0.75f}), Point(-0.25f, 0.75f, 0));
     EXPECT_EQ(box.ProjectPoint(NegativeZ, {0.5f, 0.25f, 0}), Point(0.5f, 0.75f, 0));
     EXPECT_EQ(box.GetSide({0.5f, -0.5f, 0}), PositiveX);
+    // Of the axes that tie, the lowest wins.
+    EXPECT_EQ(box.GetSide({-0.5f, 0.25f, 0.5f}), NegativeX);
+    EXPECT_EQ(box.GetSide({0, -0.5f, 0.5f}), NegativeY);
     box.SetDomain({0, 0, 0}, {2, 4, 8});
     box.SetDirections(PositiveY, NegativeZ, PositiveX);
     EXPECT_EQ(box.ProjectPoint(PositiveY, {1, 1, 2}), Point(-0.25f, 0.5f, 0));

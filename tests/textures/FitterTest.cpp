@@ -20,8 +20,9 @@ protected:
         for (int i = 0; i < kPoints; ++i) {
             mX[i] = 0.25f * i;
             mY[i] = 3.0f * std::exp(-std::pow((mX[i] - 2.5f) / 1.2f, 2.0f));
+            // Unequal deviations, so that the weight of each point shows in every step.
+            mSigma[i] = 0.3f + 0.05f * i;
         }
-        mSigma.fill(0.5f);
     }
 
     void Start(int fitCount, int* map) {
@@ -147,6 +148,12 @@ TEST_F(Fitter, EachTrialSolvesTheDampedSystemAtThePointReached) {
         for (int j = 0; j < 3; ++j) {
             EXPECT_NEAR(mCoefficients[j], expected[j], 1e-4 * std::abs(expected[j])) << step << ", " << j;
         }
+        double chiSquare = 0;
+        for (int i = 0; i < kPoints; ++i) {
+            const double t = (mX[i] - mCoefficients[1]) / mCoefficients[2];
+            chiSquare += std::pow((mY[i] - mCoefficients[0] * std::exp(-t * t)) / mSigma[i], 2);
+        }
+        EXPECT_NEAR(mChiSquare, chiSquare, 1e-3 * chiSquare + 1e-6) << step;
     }
     EXPECT_GT(takenAfterRefusal, 0) << refused << " refused";
 }
@@ -158,6 +165,21 @@ TEST_F(Fitter, MovesOnlyTheMappedCoefficients) {
     Step(15);
     EXPECT_THAT(map, ElementsAre(2, 0, 1));
     EXPECT_THAT(mCoefficients, ElementsAre(FloatNear(3.0f, 1e-4f), 2.5f, FloatNear(1.2f, 1e-4f)));
+
+    // Without a map, a count fits the first ones.
+    mCoefficients = {2.0f, 2.0f, 1.2f};
+    mLambda = -1.0f;
+    Start(2, nullptr);
+    EXPECT_EQ(std::pair(mFitter.CountToFit(), mFitter.CoeffMap()), std::pair(2, static_cast<int*>(nullptr)));
+    Step(15);
+    EXPECT_THAT(mCoefficients, ElementsAre(FloatNear(3.0f, 1e-4f), FloatNear(2.5f, 1e-4f), 1.2f));
+
+    // A count of none fits every coefficient there is, and a model without any has none to fit.
+    for (const auto& [coefficients, fitted] : {std::pair(3, 3), std::pair(0, 0), std::pair(-2, 0)}) {
+        mFitter.Initialize(kPoints, mX.data(), mY.data(), mSigma.data(), coefficients, 0, nullptr,
+                           LevenbergMarquardt::SumOfGaussians);
+        EXPECT_EQ(mFitter.CountToFit(), fitted) << coefficients << " coefficients";
+    }
 }
 
 TEST_F(Fitter, RefusesABadMapAndReportsASingularSystem) {

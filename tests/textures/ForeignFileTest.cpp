@@ -68,14 +68,16 @@ TEST_F(ForeignFiles, BlackImagesPassTheSizeCheckInEveryCompressionAndFailItCut) 
         EXPECT_TRUE(EXRHandler::ReadSizeFromFile(mFolder.Path(compression + ".exr").Text(), width, height));
         EXPECT_EQ(vec2<int>(width, height), vec2<int>(4096, 256));
     }
-    // These three fill their bound almost exactly, so a file cut to three quarters is refused.
-    for (const std::string compression : {"none", "rle", "b44a"}) {
+    // The first three fill their bound almost exactly, so a file cut to three quarters is refused; zip comes
+    // within two thirds of its own, so one cut to a half is.
+    const std::pair<std::string, int> kCuts[] = {{"none", 3}, {"rle", 3}, {"b44a", 3}, {"zip", 2}};
+    for (const auto& [compression, quarters] : kCuts) {
         SCOPED_TRACE(compression);
         const std::string whole = mFolder.Read(compression + ".exr");
         int width = 0, height = 0;
         EXPECT_FALSE(EXRHandler::ReadSizeFromFile(
-            mFolder.Write("cut.exr", std::string_view(whole).substr(0, whole.size() * 3 / 4)).Text(), width,
-            height));
+            mFolder.Write("cut.exr", std::string_view(whole).substr(0, whole.size() * quarters / 4)).Text(),
+            width, height));
     }
 }
 

@@ -3,6 +3,7 @@
 // Rasters as a host's own back-end might derive them: the contents are a string that the page file holds
 // as it is, and a switch makes the back-end evict instead of paging.
 
+#include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Target.h"
 #include "vyr/textures/Texture.h"
 
@@ -62,6 +63,17 @@ public:
     bool mWritesFail = false;
 };
 
+/// A raster of a host's back-end that maps nothing.
+class HostRaster : public AMappableRaster {
+public:
+    HostRaster(ASimpleTexture* texture, int index, void* object) : AMappableRaster(texture, index, object) {}
+    HostRaster(const HostRaster&) = default;
+    HostRaster& operator=(const HostRaster&) = default;
+
+    void* Map(EAccessFlags, int*, int*) override { return nullptr; }
+    void Unmap() override {}
+};
+
 class HostTarget : public ATarget {
 public:
     explicit HostTarget(AVirtualDevice* device) : ATarget(device) {
@@ -74,7 +86,9 @@ public:
 
     using ATarget::Activate;
     using ATarget::IsActive;
+    using ATarget::mArraySize;
     using ATarget::MemoryConsumption;
+    using ATarget::mIsCube;
     using ATarget::PageToDisk;
 
     using ATarget::DeviceObject;

@@ -85,6 +85,9 @@ TEST_F(ImageFiles, OpenEXRChannelSets) {
     ASSERT_TRUE(Read(MakeEXRFile({r, g, b})));
     EXPECT_EQ(std::pair(mHandler.width(), mHandler.height()), std::pair(6, 4));
     EXPECT_EQ(Pixel(23).x, 0.25f + 23 / 64.0f);
+    // A grey image is made colour to its last pixel.
+    ASSERT_TRUE(Read(MakeEXRFile({{"Y", FLOAT, 0.5f}})));
+    EXPECT_EQ(Pixel(23), Color(0.5f + 23 / 64.0f, 0.5f + 23 / 64.0f, 0.5f + 23 / 64.0f, 1));
 }
 
 // OpenEXR buffers whole tiles: one may be larger than the image, but not without bound.
@@ -368,8 +371,12 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
             const int bits =
                 format == EFORMAT_R1_UNORM ? 1 : AFormatConvertor::GetFormatDesc(format).mBitsPerPixel;
             EXPECT_EQ(BytesAt(pixels->Data(), description.dataSize), BytesAt(data.data(), 8 * 4 * bits / 8));
-            EXPECT_EQ(std::tuple(description.width, description.height, description.depth),
-                      std::tuple(8, 4, 1));
+            // A row of 8 pixels, or of two blocks of 4 x 4.
+            const int blockBytes = AFormatConvertor::BytesPerBlock(format);
+            EXPECT_EQ(description.bytesPerRow, blockBytes > 0 ? 2 * blockBytes : bits);
+            EXPECT_EQ(
+                std::tuple(description.width, description.height, description.depth, description.format),
+                std::tuple(8, 4, 1, reader.Format()));
         }
     }
     EXPECT_EQ(named, 69);
@@ -532,9 +539,9 @@ TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
         {Texture2D, EFORMAT_R32_FLOAT, 1, 1, 32, {0x100F, 32, 0, 0, 0x1000}, 0, {}, {4, 114, 0, 0}},
     };
     const Bytes data = RandomBytes(64);
+    DDSWriter writer; // One for all: each construction starts afresh.
     for (const auto& c : cases) {
         SCOPED_TRACE(&c - cases);
-        DDSWriter writer;
         ASSERT_TRUE(writer.Construct(c.type, c.format, 8, 4, c.depth, c.levels, data.size(), c.pitch));
         ASSERT_TRUE(writer.Write(mFolder.Path("a.dds"), data.data()));
         const std::string file = mFolder.Read("a.dds");

@@ -111,6 +111,10 @@ TEST(PixelHelper, Alpha) {
     EXPECT_EQ(kinds(1), std::pair(false, false));
     EXPECT_EQ(kinds(2), std::pair(false, true));
     EXPECT_EQ(kinds(3), std::pair(true, true));
+    bool transparent = false, translucent = false;
+    EXPECT_FALSE(
+        Helper::GetAlphaInfor(Describe(EFORMAT_R32_FLOAT, 1, 1), pixels.data(), transparent, translucent))
+        << "only four bytes with alpha last are looked at";
 
     EXPECT_TRUE(Helper::GetColorBeforeAlphaPremultiplied(Describe(EFORMAT_B8G8R8A8, 3, 1), pixels.data()));
     EXPECT_THAT(pixels, ElementsAre(9, 9, 9, 255, 127, 127, 255, 128, 0, 0, 0, 0));

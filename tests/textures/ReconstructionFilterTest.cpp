@@ -88,6 +88,11 @@ TEST_F(FilterTest, NamesAndFixedSizesCannotBeSet) {
     EXPECT_THAT(Messages(), ElementsAre("kernel size not settable", "can't set name"));
     EXPECT_EQ(cubic.KernelSize(), 2);
     EXPECT_EQ(cubic.Name(), Intern(L"CubicFilter"));
+    for (const auto& [name, size] :
+         {std::pair(L"TentFilter", 1.0f), std::pair(L"QuadraticFilter", 1.5f),
+          std::pair(L"SharpQuadraticFilter", 1.4f), std::pair(L"CookFilter", 1.25f)}) {
+        EXPECT_EQ(Create(name)->KernelSize(), size) << name;
+    }
 }
 
 TEST_F(FilterTest, ClonesKeepTheSettingsButNotTheParameters) {

@@ -55,7 +55,11 @@ TEST_F(Target, WhatACopyCannotHoldIsNotPaged) {
     for (ATarget* target : {acquire(SampleNone, 1, false, false), acquire(FourSamples, 1, false, true),
                             acquire(SampleNone, 2, false, true), acquire(SampleNone, 1, true, true)}) {
         Squeeze(target);
-        EXPECT_EQ(target->SizeInMemory(EMemoryScope::Device), 64u * ToBits(target->MultiSampleType()));
+        // 4 x 4 pixels of four bytes, for each sample.
+        const std::uint64_t bytes = 64u * ToBits(target->MultiSampleType());
+        EXPECT_EQ(
+            std::pair(target->SizeInMemory(EMemoryScope::All), target->SizeInMemory(EMemoryScope::Device)),
+            std::pair(bytes, bytes));
     }
 }
 
@@ -147,12 +151,14 @@ TEST_F(Target, AHostsCopyOfATargetKeepsItsState) {
     target->Atlas(atlas);
     target->IsPagingEnabled(true);
     ASSERT_TRUE(target->PageToDisk());
+    target->mArraySize = 6;
+    target->mIsCube = true;
     const auto state = [](const HostTarget& t) {
         return std::tuple(t.ArraySize(), t.IsCube(), t.Name(), t.Atlas(), t.IsActive(), t.IsPagingEnabled(),
                           t.Width(), t.Format());
     };
     const auto expected =
-        std::tuple(1, false, Intern(L"host"), atlas.Get(), false, true, 4, EFORMAT_R8G8B8A8_UNORM);
+        std::tuple(6, true, Intern(L"host"), atlas.Get(), false, true, 4, EFORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(state(*target), expected);
     EXPECT_EQ(state(*AutoPtr(new HostTarget(*target))), expected);
     const AutoPtr<HostTarget> assigned = new HostTarget(mDevice);

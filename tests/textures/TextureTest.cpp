@@ -133,6 +133,13 @@ TEST_F(Texture, IsLentToDevicesInOrderAndLeavesItsOwnCache) {
     EXPECT_EQ(texture->VirtualDevice(), second);
     texture.Reset();
     EXPECT_EQ(Textures().Count(), 0);
+
+    // An assigned texture is lent as its source is, and goes back to the same device.
+    const AutoPtr<HostTexture> lent = new HostTexture(mDevice), assigned = new HostTexture(third);
+    lent->PushDevice(second);
+    *assigned = *lent;
+    EXPECT_EQ(assigned->PopDevice(), second);
+    EXPECT_EQ(assigned->VirtualDevice(), mDevice);
 }
 
 TEST_F(Texture, IsFittedToADeviceOfPowersOfTwo) {
@@ -154,6 +161,15 @@ TEST_F(Texture, IsFittedToADeviceOfPowersOfTwo) {
         EXPECT_EQ(texture->OriginalWidth(), 3);
         EXPECT_NEAR(texture->AverageColor(*texture->VirtualDevice(), false).x, average / 255, 1e-6f);
     }
+
+    // A padded texture that does not know its image takes the whole of itself.
+    AutoPtr<ASimpleTexture> unknown;
+    cache.Acquire({.width = 3, .height = 2, .rowPitch = 5, .format = EFORMAT_L8}, rows.data(),
+                  EResizeMethod::Pad, unknown);
+    ASSERT_TRUE(unknown);
+    unknown->OriginalWidth(0);
+    unknown->OriginalHeight(0);
+    EXPECT_NEAR(unknown->AverageColor(*unknown->VirtualDevice(), false).x, 21 / 8.0f / 255, 1e-6f);
 }
 
 /// Answers the point at which it is asked, and notes the size of each run of evaluations.
@@ -325,10 +341,24 @@ TEST_F(Texture, ALODTextureLoadsItsMissingLevelsByName) {
     EXPECT_EQ(missing->LODCount(), 0);
     EXPECT_THAT(Messages(), testing::Contains("bad texture create"));
 
+    const int holders = level->RefCount();
     texture->ClearLODs();
+    EXPECT_EQ(level->RefCount(), holders - 1) << "the level is let go";
     EXPECT_EQ(texture->LODCount(), 0);
     EXPECT_EQ(texture->BestTexture(), nullptr);
     EXPECT_EQ(texture->SizeInMemory(EMemoryScope::All), 0u);
+}
+
+TEST_F(Texture, AHostsRasterIsCopiedWithItsPlace) {
+    const AutoPtr<HostTexture> texture = new HostTexture(mDevice);
+    int object = 0;
+    const HostRaster raster(texture, 3, &object), copy(raster);
+    HostRaster assigned(nullptr, 0, nullptr);
+    assigned = raster;
+    for (const HostRaster* other : {&copy, static_cast<const HostRaster*>(&assigned)}) {
+        EXPECT_EQ(std::tuple(other->ParentTexture(), other->SubTextureIndex(), other->DeviceObject()),
+                  std::tuple(texture.Get(), 3, &object));
+    }
 }
 
 TEST_F(Texture, AHostsBackEndPagesThroughTheFileItWrites) {
@@ -471,6 +501,9 @@ TEST_F(Texture, InstancesCompareAndTrackChanges) {
     }
     EXPECT_TRUE(AutoPtr(new TextureInstance)->ValueEquals(AutoPtr(new TextureInstance(nullptr))))
         << "a new instance has no texture";
+    const AutoPtr<TextureInstance> assigned = new TextureInstance;
+    *assigned = *instance;
+    EXPECT_TRUE(assigned->ValueEquals(instance));
 }
 
 TEST_F(Texture, AverageColorsOfInstances) {
