@@ -47,8 +47,10 @@ TEST_F(IndexBuilder, GrowsAndShrinks) {
     EXPECT_TRUE(builder.AddIndices(7, 1, ramp.data(), 1));
     EXPECT_THAT(IndicesOf(builder), ElementsAre(0, 105, 106, 8));
     builder.SetCount(3);
+    builder.SetPrimitiveType(EPrimitiveType::LineStrip);
 
     IndexBufferBuilder copy = builder;
+    EXPECT_EQ(copy.PrimitiveType(), EPrimitiveType::LineStrip);
     copy.InsertIndexBufferBuilder(copy, 1);
     copy.AppendIndexBufferBuilder(copy); // No room.
     copy.AppendIndexBufferBuilder(builder);
@@ -415,8 +417,7 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     builder.EdgeNormalIndex(6);
     builder.PointSize(0, 2.5f);
     const std::uint32_t packed[] = {0x11223344, 0x55667788};
-    builder.SetColors(1, 1, packed);
-    builder.SetColors(2, 1, &packed[1]);
+    builder.SetColors(1, 2, packed);
     const vec4<float> red(1, 0, 0, 1);
     builder.SetColors(5, 1, &red); // grows by one vertex
     const float indices[] = {3, 4};

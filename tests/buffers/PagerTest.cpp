@@ -107,6 +107,20 @@ TEST_F(Pager, ReportsShortTransfersAndTakesTheBlockBack) {
     EXPECT_EQ(Store(8)->Offset(), 4);
 }
 
+// A deleted page's handle no longer names its block, so deleting it again cannot free the block twice.
+TEST_F(Pager, ADeletedPageIsFreedOnce) {
+    const auto page = Store(4, 'a');
+    const auto load = mPager.CurrentPageFileEntry()->PageManagerLoad();
+    mPager.DeletePage(page);
+    EXPECT_FALSE(page->IsValid());
+    mPager.DeletePage(page);
+    EXPECT_EQ(mPager.CurrentPageFileEntry()->PageManagerLoad(), load - 4);
+    const auto first = Store(4, 'b');
+    const auto second = Store(4, 'c');
+    EXPECT_NE(first->Offset(), second->Offset());
+    EXPECT_EQ(Load(first), "bbbb");
+}
+
 // A page file that the pager lets go of is closed before it goes; the file it has is not let go of.
 TEST_F(Pager, ClosesAFileThatItLetsGoOf) {
     FakeDisk& disk = FakeDisk::Install(mPager);

@@ -53,6 +53,8 @@ TEST_F(VertexFormatTest, KeepsTheOrderOfItsBitsAndStillEqualsItsClone) {
     EXPECT_TRUE(format.OverrideColorFormat(Bits::FloatColor));
     EXPECT_EQ(format.SizeOf(Color), 4);
     EXPECT_EQ(format.Offset(TexCoordUsage(2)), 11);
+    EXPECT_TRUE(format.OverrideColorFormat(Bits::PackedColor));
+    EXPECT_EQ(format.SizeOf(Color), 1);
 }
 
 TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {

@@ -54,6 +54,7 @@ TEST_F(DynamicBuffers, ARequestTakesTheSmallestBufferThatFits) {
     mPool.Initialize(mDevice, 1, 800, 40, false, false);
     mManager.SetSharedDynamicBufferManager(&mPool);
     EXPECT_EQ(Served(404, 0), 800);
+    EXPECT_EQ(Served(800, 40), 800);
     EXPECT_EQ(Served(104, 0, /*multiStream=*/true), -800);
     EXPECT_EQ(Served(804, 0), -800);
     EXPECT_EQ(mManager.MaxVertexBufferSize(), 800);

@@ -414,11 +414,17 @@ TEST_F(Caches, ClearingTakesOneClientsEntriesOrAll) {
 
 TEST_F(Caches, ALoweredLimitGrowsBackByATenthEachCrawl) {
     ObjModel::GPUMemoryLimit(1'150'000);
+    const std::uint64_t system = ObjModel::mSysMemoryLimit;
+    ObjModel::CPUMemoryLimit(2'300'000);
     mMonitor.DeviceMemoryLimit(1'000'000);
+    mMonitor.SystemMemoryLimit(2'000'000);
     for (const std::uint64_t expected : {1'100'000, 1'150'000, 1'150'000}) {
         mDevice->Caches().FreeCrawl(1.0f);
         EXPECT_EQ(mMonitor.DeviceMemoryLimit(), expected);
+        EXPECT_EQ(mMonitor.SystemMemoryLimit(), 2 * expected);
     }
+    ObjModel::CPUMemoryLimit(system);
+    mMonitor.SystemMemoryLimit(system);
 }
 
 TEST_F(Caches, ADeviceHoldsItsCachesInTheOrderOfTheirDependence) {

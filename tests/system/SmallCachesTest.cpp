@@ -66,6 +66,15 @@ TEST_F(SmallCachesTest, AConstantBuffersNameGivesItsFrequency) {
     }
 }
 
+// The cache owns each target it is given once: one given twice is deleted once, and another is deleted too.
+TEST_F(SmallCachesTest, AProxyTargetIsOwnedOnce) {
+    ConstantsCache& cache = mDevice->Caches().Constants();
+    auto* target = new testing::NiceMock<MockTarget>;
+    cache.SetProxyTarget(target);
+    cache.SetProxyTarget(target);
+    cache.SetProxyTarget(new testing::NiceMock<MockTarget>);
+}
+
 TEST_F(SmallCachesTest, AConstantBufferAppliesItsDirtySingleValues) {
     ConstantsCache& cache = mDevice->Caches().Constants();
     auto* target = new testing::StrictMock<MockTarget>;
@@ -148,6 +157,19 @@ TEST_F(SmallCachesTest, TheQueryPoolGrowsByBlocksAndReusesTheLastReleased) {
     formerMember->ReleaseToCache();
     Vyr::Test::Diag(mDevice).FailCalls("CreateQuery");
     EXPECT_EQ(cache.Acquire(), nullptr);
+}
+
+// A pool cut down hands out only the queries it keeps.
+TEST_F(SmallCachesTest, AShrunkQueryPoolHandsOutOnlyWhatItKeeps) {
+    struct Pool : QueryCache {
+        using QueryCache::Capacity;
+        using QueryCache::QueryCache;
+    } cache(mDevice);
+    cache.Capacity(*mDevice, 4);
+    cache.Capacity(*mDevice, 1);
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_TRUE(cache.Contains(cache.Acquire()));
+    EXPECT_TRUE(cache.Contains(cache.Acquire()));
 }
 
 TEST_F(SmallCachesTest, EqualInstancesShareOneUntilItsLastUserIsGone) {
