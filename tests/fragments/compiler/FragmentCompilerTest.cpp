@@ -234,6 +234,27 @@ AutoPtr<ShadeFragment> ChannelReader(int count, EFragmentType type = EFragmentTy
     return reader;
 }
 
+// A semantic that numbers a texture set, in any of its spellings, asks the vertex record for that set.
+TEST_F(FragmentCompilerGL, TakeTheTextureSetThatASemanticNumbers) {
+    const std::pair<const char*, int> cases[] = {{"u12", 12}, {"UV7", 7}, {"texcoord15", 15}, {"U3", 3}};
+    for (const auto& [semantic, set] : cases) {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<ShadeFragment> reader = ChannelReader(1);
+        reader->Input(0)->Semantic(N(semantic));
+        graph->AddFragment(reader);
+        graph->SetRoot(reader->Output(0), true, false);
+        FragmentCompiler compiler(*mDevice);
+        const AVertexFormat* format = compiler.GetRequiredVertexFormat(reader->Output(0), EShaderType::Pixel);
+        ASSERT_TRUE(format) << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        std::vector<EVertexFieldUsage> usages;
+        for (const VertexField& field : format->Fields()) {
+            usages.push_back(field.FieldUsage());
+        }
+        EXPECT_THAT(usages, testing::Contains(TexCoordUsage(set))) << semantic;
+        Dismantle(*graph);
+    }
+}
+
 /// Lets the files of the process grow to `bytes` only, while it lives; a write beyond fails.
 class FileSizeLimit {
 public:
