@@ -307,7 +307,8 @@ TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
     const std::string radiance = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n-Y 3 +X 5\n";
     // Uncompressed, a file cannot hold a sample of any of its channels in less than two bytes.
     const std::string flat = SampleEXRFiles()[0];
-    const std::size_t windowMaxY = flat.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i" + 16;
+    const std::size_t windowBytes = flat.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i";
+    const std::size_t windowMaxY = windowBytes + 16;
     const auto rows = [&](std::size_t height) { return Patched(flat, windowMaxY, 10 + height - 1); };
     // OpenEXR's own check of a header refuses an aspect ratio of 0.
     const std::size_t aspect = flat.find("pixelAspectRatio") + sizeof "pixelAspectRatio" + sizeof "float" + 4;
@@ -318,6 +319,8 @@ TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
         {radiance + std::string(5 * 3 * 4 - 1, '\1'), std::nullopt},
         {SampleEXRFiles()[0], vec2<int>(6, 4)},
         {Patched(flat, aspect, 0), std::nullopt},
+        {Patched(flat, windowBytes, static_cast<std::uint32_t>(flat.size())),
+         std::nullopt}, // An attribute longer than the file.
         {SamplePNGFiles()[0], std::nullopt},
         {radiance.substr(0, radiance.size() - 3), std::nullopt}};
     for (const auto& [file, size] : cases) {
