@@ -89,8 +89,11 @@ TEST_F(FilterTest, NamesAndFixedSizesCannotBeSet) {
     EXPECT_EQ(cubic.KernelSize(), 2);
     EXPECT_EQ(cubic.Name(), Intern(L"CubicFilter"));
     for (const auto& [name, size] :
-         {std::pair(L"TentFilter", 1.0f), std::pair(L"QuadraticFilter", 1.5f),
-          std::pair(L"SharpQuadraticFilter", 1.4f), std::pair(L"CookFilter", 1.25f)}) {
+         {std::pair(L"PointFilter", 0.0f), std::pair(L"BoxFilter", 0.5f), std::pair(L"TentFilter", 1.0f),
+          std::pair(L"QuadraticFilter", 1.5f), std::pair(L"SharpQuadraticFilter", 1.4f),
+          std::pair(L"CubicFilter", 2.0f), std::pair(L"CatmullRomFilter", 2.0f),
+          std::pair(L"MitNetFilter", 2.0f), std::pair(L"GaussianFilter", 1.0f),
+          std::pair(L"CookFilter", 1.25f), std::pair(L"BlendFilter", 3.0f)}) {
         EXPECT_EQ(Create(name)->KernelSize(), size) << name;
     }
 }
