@@ -87,6 +87,7 @@ TEST(Atlas, GridFillsUpAndReusesCells) {
         ASSERT_TRUE(Add(*atlas, 1, 1, id));
     }
     EXPECT_FALSE(Add(*atlas, 1, 1));
+    EXPECT_FALSE(Add(*AutoPtr<AAtlas>(new UniformAtlas(owner, {0, 0}, 0)), 1, 1)) << "cells of no size";
 
     atlas->RemoveAt(9);
     UString* name = Intern(L"late");

@@ -203,6 +203,13 @@ TEST_F(Fitter, RefusesABadMapAndReportsASingularSystem) {
     Start(0, nullptr);
     Step();
     EXPECT_THAT(mLog.Take(), ElementsAre("singular matrix in gauss jordan"));
+
+    // A released fitter has no model to step, whatever map it takes afterwards.
+    mFitter.Release();
+    EXPECT_TRUE(mFitter.CoeffMap(0, nullptr));
+    mLambda = -1.0f;
+    Step();
+    EXPECT_EQ(mLambda, -1.0f);
 }
 
 } // namespace
