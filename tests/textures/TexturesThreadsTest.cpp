@@ -1,6 +1,9 @@
 #include "support/RunThreads.h"
 #include "textures/HostRasters.h"
 #include "textures/TextureFixture.h"
+#include "vyr/textures/images/EXRHandler.h"
+
+#include <ImfThreading.h>
 
 namespace Vyr::Test {
 namespace {
@@ -50,6 +53,35 @@ TEST_F(TexturesThreads, APagedRasterIsRestoredOnce) {
             EXPECT_EQ(TakeCalls(mDevice, "WriteSubTexture").size(), 1u);
         }
     }
+}
+
+TEST_F(TexturesThreads, ATextureIsLentFromManyThreadsAtOnce) {
+    const AutoPtr<ASimpleTexture> texture = NewTexture({.format = kRGBA});
+    std::atomic<int> strays = 0;
+    RunThreads(kThreads, [&](int) {
+        for (int round = 0; round < 5000; ++round) {
+            const int depth = 1 + round % 4; // So that the queue grows and moves.
+            for (int push = 0; push < depth; ++push) {
+                texture->PushDevice(mDevice);
+            }
+            for (int pop = 0; pop < depth; ++pop) {
+                strays += texture->PopDevice() != mDevice;
+            }
+        }
+    });
+    EXPECT_EQ(strays, 0);
+    EXPECT_EQ(texture->VirtualDevice(), mDevice);
+}
+
+// Whatever order the threads set it in, the count that the library keeps is the one that OpenEXR has.
+TEST_F(TexturesThreads, OpenEXRHasTheThreadCountLastSet) {
+    for (int round = 0; round < 30; ++round) {
+        RunThreads(kThreads, [&](int i) { EXRHandler::maxThreads(1 + i); });
+        const int guess = 1 + round % kThreads;
+        EXRHandler::maxThreads(guess);
+        EXPECT_EQ(Imf::globalThreadCount(), guess) << round;
+    }
+    EXRHandler::maxThreads(2);
 }
 
 // Whoever waits while another thread pages the texture finds it paged, which is what it asked for.
