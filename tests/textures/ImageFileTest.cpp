@@ -304,7 +304,9 @@ TEST_F(ImageFiles, OpenEXRHasEightThreadsUnlessTheHostChoosesOtherwise) {
 }
 
 TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
-    const std::string radiance = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n-Y 3 +X 5\n";
+    const std::string header = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n", radiance = header + "-Y 3 +X 5\n";
+    // An encoded scanline of 255 pixels holds at least three runs of each component and its marker.
+    const std::string encoded = header + "-Y 2 +X 255\n";
     // Uncompressed, a file cannot hold a sample of any of its channels in less than two bytes.
     const std::string flat = SampleEXRFiles()[0];
     const std::size_t windowBytes = flat.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i";
@@ -317,6 +319,8 @@ TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
         {rows(flat.size() / 24), std::nullopt},
         {radiance + std::string(5 * 3 * 4, '\1'), vec2<int>(5, 3)},
         {radiance + std::string(5 * 3 * 4 - 1, '\1'), std::nullopt},
+        {encoded + std::string(2 * (4 + 4 * 3 * 2), '\1'), vec2<int>(255, 2)},
+        {encoded + std::string(2 * (4 + 4 * 3 * 2) - 1, '\1'), std::nullopt},
         {SampleEXRFiles()[0], vec2<int>(6, 4)},
         {Patched(flat, aspect, 0), std::nullopt},
         {Patched(flat, windowBytes, static_cast<std::uint32_t>(flat.size())),

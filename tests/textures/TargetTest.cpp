@@ -86,6 +86,7 @@ TEST_F(Target, KeepsItsContentsThroughFailedPagingAndRestoring) {
     ASSERT_TRUE(dynamic_cast<ASimpleTexture*>(Textures()[0])->DeviceObject());
     Diag(mDevice).FailCalls("CreateStorage");
     EXPECT_FALSE(target->DeviceObject(true, false, false));
+    EXPECT_FALSE(mDevice->SetTargets(1, &target, nullptr));
     Diag(mDevice).FailCalls("CreateStorage", false);
     EXPECT_THAT(FirstPixel(target), ElementsAre(255, 0, 255, 0));
     Squeeze(target);
