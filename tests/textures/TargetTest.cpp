@@ -47,6 +47,26 @@ TEST_F(Target, IsPagedUnderPressureAndRestoredWhenBound) {
     EXPECT_THAT(FirstPixel(depth), ElementsAre(255, 255, 255, 7));
 }
 
+TEST_F(Target, IsPagedByAgeAndPressure) {
+    ATarget* target = PageableTarget(kRGBA);
+    Clear(target, nullptr);
+    const float paging = ObjModel::mThresholdForGPUMemoryPaging;
+    const float high = ObjModel::mThresholdForHighGPUMemoryPressure;
+    const struct {
+        int age;
+        float pressure;
+        bool paged;
+    } kCases[] = {
+        {11, paging - 0.01f, false}, {11, paging, true}, {10, high - 0.01f, false}, {0, high, true}};
+    for (const auto& [age, pressure, paged] : kCases) {
+        ASSERT_TRUE(target->DeviceObject(true, false, false));
+        target->FrameStamp(20);
+        EXPECT_FALSE(target->DisposeOld(20 + age, 10, 0.0f, pressure));
+        EXPECT_EQ(IsOnDevice(target), !paged) << age << " frames at " << pressure;
+    }
+    EXPECT_THAT(FirstPixel(target), ElementsAre(255, 0, 255, 0));
+}
+
 TEST_F(Target, WhatACopyCannotHoldIsNotPaged) {
     const auto acquire = [&](EMultiSampleType samples, int layers, bool cube, bool paging) {
         return AcquireTarget(mDevice, 4, 4, kRGBA, samples, 0, layers, false, EAccessFlags::None, false, cube,
