@@ -6,8 +6,11 @@
 #include "vyr/textures/images/EXRHandler.h"
 
 #include <ImfChannelList.h>
+#include <ImfMultiPartOutputFile.h>
 #include <ImfOpaqueAttribute.h>
 #include <ImfOutputFile.h>
+#include <ImfOutputPart.h>
+#include <ImfPartType.h>
 #include <ImfRgbaFile.h>
 #include <ImfStdIO.h>
 #include <ImfThreading.h>
@@ -55,6 +58,30 @@ protected:
 std::string Patched(std::string file, std::size_t offset, std::uint32_t word) {
     std::memcpy(&file[offset], &word, sizeof word);
     return file;
+}
+
+/// Two parts of 2 x 2 pixels, named "part0" and "part1".
+std::string MakeTwoPartEXRFile() {
+    std::vector<Imf::Header> headers(2, Imf::Header(2, 2));
+    for (int part = 0; part < 2; ++part) {
+        headers[part].setName("part" + std::to_string(part));
+        headers[part].setType(Imf::SCANLINEIMAGE);
+        headers[part].channels().insert("Y", Imf::Channel(Imf::FLOAT));
+    }
+    float pixels[4] = {};
+    Imf::FrameBuffer frame;
+    frame.insert("Y",
+                 Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(pixels), sizeof(float), 2 * sizeof(float)));
+    Imf::StdOSStream stream;
+    {
+        Imf::MultiPartOutputFile file(stream, headers.data(), 2);
+        for (int part = 0; part < 2; ++part) {
+            Imf::OutputPart output(file, part);
+            output.setFrameBuffer(frame);
+            output.writePixels(2);
+        }
+    }
+    return stream.str();
 }
 
 TEST_F(ImageFiles, OpenEXRChannelSets) {
@@ -314,6 +341,9 @@ TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
     const auto rows = [&](std::size_t height) { return Patched(flat, windowMaxY, 10 + height - 1); };
     // OpenEXR's own check of a header refuses an aspect ratio of 0.
     const std::size_t aspect = flat.find("pixelAspectRatio") + sizeof "pixelAspectRatio" + sizeof "float" + 4;
+    // Every header of a file with several parts is checked, not only the first.
+    const std::string parts = MakeTwoPartEXRFile();
+    const std::size_t secondNameBytes = parts.find("part1") - 4;
     const std::pair<std::string, std::optional<vec2<int>>> cases[] = {
         {rows(flat.size() / 48 - 1), vec2<int>(6, flat.size() / 48 - 1)},
         {rows(flat.size() / 24), std::nullopt},
@@ -322,6 +352,8 @@ TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
         {encoded + std::string(2 * (4 + 4 * 3 * 2), '\1'), vec2<int>(255, 2)},
         {encoded + std::string(2 * (4 + 4 * 3 * 2) - 1, '\1'), std::nullopt},
         {SampleEXRFiles()[0], vec2<int>(6, 4)},
+        {parts, vec2<int>(2, 2)},
+        {Patched(parts, secondNameBytes, 0x3FFFFFF0), std::nullopt},
         {Patched(flat, aspect, 0), std::nullopt},
         {Patched(flat, windowBytes, static_cast<std::uint32_t>(flat.size())),
          std::nullopt}, // An attribute longer than the file.
