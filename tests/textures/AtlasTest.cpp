@@ -94,7 +94,7 @@ TEST(Atlas, GridFillsUpAndReusesCells) {
     const Chart* chart = atlas->Add(name, nullptr, 99, nullptr);
     EXPECT_EQ((*atlas)[name], chart);
     EXPECT_EQ(chart->UV(atlas->Size()), _Box2(0.25f, 0.5f, 0.5f, 0.75f));
-    EXPECT_FALSE(atlas->Contains(9));
+    EXPECT_EQ(std::pair(atlas->Contains(0), atlas->Contains(9)), std::pair(true, false));
 
     // A host's grid may change the size of the cells it lays out next.
     struct HostGrid : UniformAtlas {
