@@ -148,6 +148,18 @@ TEST(PixelHelper, TurnsAndPastes) {
     EXPECT_THAT(log.Take(), ElementsAre("Currently not supported", "Raster format not supported",
                                         "Currently not supported"));
     EXPECT_THAT(out, ElementsAre(0, 0, 2, 3, 5, 6));
+
+    // Floats of 32 bits are copied as they stand; half floats and 16-bit integers are not.
+    const float value = 1.5f;
+    float pasted = 0;
+    for (const auto& [format, pastes] :
+         {std::pair(EFORMAT_R32_FLOAT, true), std::pair(EFORMAT_D32_FLOAT, true),
+          std::pair(EFORMAT_R16_FLOAT, false), std::pair(EFORMAT_R16_UNORM, false)}) {
+        EXPECT_EQ(Helper::Past(&value, format, {1, 1}, 4, 0, 0, 1, 1, &pasted, {1, 1}, 4, 0, 0), pastes)
+            << format;
+    }
+    EXPECT_EQ(pasted, 1.5f);
+    EXPECT_THAT(log.Take(), ElementsAre("Currently not supported", "Currently not supported"));
 }
 
 template <class Channel>
