@@ -126,6 +126,25 @@ TEST_F(Target, OnlyAStereoSwapChainHasEyes) {
     EXPECT_EQ(stereo->StereoActiveBuffer(), EStereoActiveEye::Right);
 }
 
+TEST_F(Target, ASwapChainIsKeptForReuseOrLeavesTheCache) {
+    int window = 0;
+    ASwapChain* kept = SwapChain(&window, true);
+    Clear(kept, nullptr);
+    const int count = Targets().Count();
+    kept->ReleaseToCache();
+    EXPECT_EQ(std::pair(Targets().Count(), kept->IsFree()), std::pair(count, true));
+    EXPECT_EQ(SwapChain(&window, true), kept) << "handed out again";
+    SwapChain(&window, false)->ReleaseToCache();
+    EXPECT_EQ(Targets().Count(), count);
+
+    // The previous back buffer is, unless a back-end keeps more, the one there is.
+    const AutoPtr<IMappableRaster> previous = kept->PreviousPresentSurface(0);
+    ASSERT_TRUE(previous);
+    const MappedRaster pixels(*previous, EAccessFlags::Read);
+    EXPECT_THAT(BytesAt(pixels.Row(0), 4), ElementsAre(255, 0, 255, 0));
+    EXPECT_FALSE(AutoPtr<IMappableRaster>(kept->PreviousPresentSurface(1)));
+}
+
 TEST_F(Target, AHostsBackEndEvictsItOrKeepsIt) {
     using enum EMemoryScope;
     const AutoPtr<HostTarget> target = new HostTarget(mDevice);
