@@ -151,6 +151,7 @@ TEST(Atlas, ChartsAreFoundByEveryKeyAndCopiedWithTheirAtlas) {
                              atlas->Contains(*atlas->GetChart(0)), atlas->Contains(chart)),
                   std::tuple(true, false, true, false, true, false, true, false));
         EXPECT_EQ((*atlas)[Intern(L"x")], nullptr);
+        EXPECT_FALSE(atlas->RemoveAt(3) || atlas->RemoveAt(-1));
 
         const AutoPtr<AAtlas> copy = static_cast<AAtlas*>(atlas->Clone());
         ASSERT_EQ(copy->ChartCount(), 3);
@@ -173,6 +174,8 @@ TEST(Atlas, ChartsAreFoundByEveryKeyAndCopiedWithTheirAtlas) {
     // A host's own atlas may start with a clear colour, or without one.
     struct HostAtlas : AAtlas {
         HostAtlas(IBaseRaster* owner, const vec4<float>* clear) : AAtlas(owner, 3, clear) {}
+        using AAtlas::Owner;
+        using AAtlas::SetSize;
         void Owner(IBaseRaster* raster) override { AdoptOwner(raster); }
         Chart* Add(UString*, const vec2<int>*, int, void*) override { return nullptr; }
         bool RemoveAt(int) override { return false; }
@@ -184,6 +187,11 @@ TEST(Atlas, ChartsAreFoundByEveryKeyAndCopiedWithTheirAtlas) {
     EXPECT_EQ(std::tuple(tinted->ClearColor(), tinted->GuardBand(), tinted->Size()),
               std::tuple(clear, 3, vec2<int>(32)));
     EXPECT_EQ(plain->ClearColor(), vec4<float>(0));
+    plain->SetSize({5, 6});
+    EXPECT_EQ(plain->Size(), vec2<int>(5, 6));
+    plain->Owner(nullptr);
+    EXPECT_EQ(std::pair(plain->Size(), plain->Owner()),
+              std::pair(vec2<int>(0), static_cast<IBaseRaster*>(nullptr)));
 }
 
 } // namespace
