@@ -491,7 +491,12 @@ TEST_F(Texture, InstancesCompareAndTrackChanges) {
                       t.Brightness({1, 1, 2});
                   },
                   false, false},
-                 {[](TextureInstance& t) { t.ArrayIndex(1); }, false, false}};
+                 {[](TextureInstance& t) { t.ArrayIndex(1); }, false, false},
+                 {[](TextureInstance& t) { t.Invert(true); }, false, false},
+                 {[](TextureInstance& t) { t.Mapping(Intern(L"uv2")); }, false, false},
+                 {[](TextureInstance& t) { t.Semantic(Intern(L"DIFFUSE")); }, false, false},
+                 {[](TextureInstance& t) { t.ShaderType(EShaderType::Pixel); }, false, false},
+                 {[](TextureInstance& t) { t.Transform(Scale(vec3<float>(2))); }, false, true}};
     instance->ClearDirty();
     for (const auto& c : cases) {
         const AutoPtr<TextureInstance> clone = instance->Clone();
@@ -501,6 +506,11 @@ TEST_F(Texture, InstancesCompareAndTrackChanges) {
     }
     EXPECT_TRUE(AutoPtr(new TextureInstance)->ValueEquals(AutoPtr(new TextureInstance(nullptr))))
         << "a new instance has no texture";
+    EXPECT_FALSE(instance->ValueEquals(nullptr));
+    const AutoPtr<HostTexture> named = new HostTexture(mDevice);
+    named->Name(Intern(L"named"));
+    EXPECT_EQ(std::pair(AutoPtr(new TextureInstance(named))->Name(), AutoPtr(new TextureInstance)->Name()),
+              std::pair(Intern(L"named"), static_cast<UString*>(nullptr)));
     const AutoPtr<TextureInstance> assigned = new TextureInstance;
     *assigned = *instance;
     EXPECT_TRUE(assigned->ValueEquals(instance));
@@ -514,12 +524,22 @@ TEST_F(Texture, AverageColorsOfInstances) {
         instance->Invert(true);
         return instance->GetTextureAverageColor(*mDevice, false);
     };
-    for (EAccessFlags access : {EAccessFlags::None, EAccessFlags::Read}) {
-        const AutoPtr<ASimpleTexture> texture = NewTexture({.format = kRGBA, .access = access}, pixel.data());
+    // Only a texture that the device lets the host read is read without a copy.
+    const std::tuple<EResourceUsage, EAccessFlags, std::size_t> kReads[] = {
+        {EResourceUsage::Default, EAccessFlags::None, 1},
+        {EResourceUsage::Default, EAccessFlags::Read, 0},
+        {EResourceUsage::Default, EAccessFlags::ReadWrite, 0},
+        {EResourceUsage::Dynamic, EAccessFlags::Read, 1}};
+    for (const auto& [usage, access, copies] : kReads) {
+        const AutoPtr<ASimpleTexture> texture =
+            NewTexture({.format = kRGBA, .usage = usage, .access = access}, pixel.data());
         EXPECT_LT(Length(average(texture) - Color(0.6f, 0.6f, 0.4f, 0)), 1e-6f);
         average(texture);
-        EXPECT_EQ(TakeCalls(mDevice, "CopyRasterRegion").size(), access == EAccessFlags::None ? 1u : 0u);
+        EXPECT_EQ(TakeCalls(mDevice, "CopyRasterRegion").size(), copies) << ToBits(access);
     }
+    Diag(mDevice).FailCalls("CopyRasterRegion");
+    EXPECT_EQ(NewTexture({.format = kRGBA}, pixel.data())->AverageColor(*mDevice, false), Color(-999));
+    Diag(mDevice).FailCalls("CopyRasterRegion", false);
     EXPECT_EQ(NewTexture({.format = kRGBA})->IBLIntensity(*mDevice, false), vec3<float>(-999));
     vec3<float> directions[2], colors[2];
     for (const ETextureType type : {Texture2D, Cube}) {
