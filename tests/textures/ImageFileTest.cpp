@@ -382,6 +382,16 @@ TEST_F(ImageFiles, ImpossibleBuffersLeaveTheHandlerEmpty) {
     EXPECT_LT(allocator.LargestRequest(), 1u << 16);
 }
 
+TEST_F(ImageFiles, AGreyImageIsNotReadWithoutRoomForItsColours) {
+    const std::string grey = SampleEXRFiles()[3];
+    ASSERT_TRUE(Read(grey));
+    TestAllocator allocator;
+    allocator.FailFrom(6 * 4 * sizeof(Color));
+    EXPECT_FALSE(Read(grey));
+    allocator.FailFrom(6 * 4 * sizeof(float));
+    EXPECT_FALSE(Read(grey)) << "nor without room for the grey";
+}
+
 TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
     // These are written for other programs, but would need converting here.
     const std::set refusedByReader = {EFORMAT_B5G6R5, EFORMAT_B5G5R5A1, EFORMAT_R8G8B8X8};
