@@ -236,6 +236,32 @@ TEST(Resamplers, FilterEachChannelOnItsOwn) {
     check(ScaleResampler());
 }
 
+TEST(Resamplers, RefuseImagesWithoutPixelsAndChannelsTheyCannotFilter) {
+    const Bytes pixels(16, 7);
+    Bytes result(16, 0);
+    const std::tuple<vec2<int>, vec2<int>, EChannelType> kRefused[] = {
+        {{0, 4}, {4, 4}, EChannelType::UInt8},
+        {{4, 0}, {4, 4}, EChannelType::UInt8},
+        {{4, 4}, {0, 4}, EChannelType::UInt8},
+        {{4, 4}, {4, 0}, EChannelType::Float32},
+        {{4, 4}, {2, 2}, EChannelType::UInt16}};
+    const auto refuses = [&]<class Resampler>(Resampler) {
+        for (const auto& [from, to, type] : kRefused) {
+            EXPECT_FALSE(Resampler().Resample(pixels.data(), from, 4, 1, type, result.data(), to, 4))
+                << typeid(Resampler).name() << ", " << from.x << " x " << from.y << " to " << to.x << " x "
+                << to.y;
+        }
+    };
+    MessageLog log;
+    refuses(MitchellResampler());
+    refuses(BILINEARResampler());
+    refuses(NearestNeighborResampler());
+    refuses(ScaleResampler());
+    EXPECT_THAT(result, Each(0));
+    EXPECT_THAT(log.Take(), ElementsAre("Currently not supported", "Currently not supported",
+                                        "Currently not supported", "Currently not supported"));
+}
+
 TEST(Resamplers, MitchellKeepsAConstantImageUpToItsEdges) {
     const std::pair<vec2<int>, vec2<int>> cases[] = {
         {{8, 8}, {31, 20}}, {{40, 32}, {10, 4}}, {{2, 2}, {7, 7}}, {{4, 4}, {1, 1}}};
