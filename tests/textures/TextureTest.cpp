@@ -226,6 +226,23 @@ TEST_F(Texture, IsFilledAtTheTexelCentresOfTheMappedLevel) {
         EXPECT_EQ(row[column].x, column + 0.5f) << column;
     }
 
+    // A host's texture that never counted its levels has the one.
+    class MemoryRaster : public HostRaster {
+    public:
+        using HostRaster::HostRaster;
+        void* Map(EAccessFlags, int* rowPitch, int* slicePitch) override {
+            *rowPitch = 16;
+            *slicePitch = 64;
+            return texels.data();
+        }
+        Bytes texels = Bytes(64);
+    };
+    const AutoPtr<HostTexture> uncounted = new HostTexture(mDevice);
+    uncounted->MipLevels(0);
+    const AutoPtr<MemoryRaster> memory = new MemoryRaster(uncounted, 0, nullptr);
+    ASSERT_TRUE(memory->Fill(solid, {0, 0, 0}, {4, 4, 1}));
+    EXPECT_THAT(BytesAt(memory->texels.data() + 60, 4), ElementsAre(255, 127, 127, 0)) << "the last texel";
+
     EXPECT_FALSE(
         AutoPtr(NewTexture({.width = 9, .format = EFORMAT_R8_SNORM})->FaceRaster(0))->Fill(solid, {}, {}));
     Diag(mDevice).FailCalls("ReadSubTexture");
