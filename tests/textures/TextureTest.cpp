@@ -417,6 +417,12 @@ TEST_F(Texture, AHostsBackEndPagesThroughTheFileItWrites) {
     ASSERT_TRUE(texture->PageToDisk());
     EXPECT_TRUE(texture->Activate());
     EXPECT_EQ(texture->mContents, "texels");
+
+    // Without a device there is no folder to page to, and the texture keeps its contents.
+    const AutoPtr<HostTexture> alone = new HostTexture(nullptr);
+    alone->mContents = "texels";
+    EXPECT_FALSE(alone->PageToDisk());
+    EXPECT_EQ(std::pair(alone->IsActivated(), alone->mContents), std::pair(true, std::string("texels")));
 }
 
 // Blocks take the bits that their format names; other texels what the device holds of them, which is
