@@ -382,14 +382,33 @@ TEST_F(ImageFiles, ImpossibleBuffersLeaveTheHandlerEmpty) {
     EXPECT_LT(allocator.LargestRequest(), 1u << 16);
 }
 
-TEST_F(ImageFiles, AGreyImageIsNotReadWithoutRoomForItsColours) {
+TEST_F(ImageFiles, ImagesAreNotReadWithoutRoomForTheirPixels) {
     const std::string grey = SampleEXRFiles()[3];
     ASSERT_TRUE(Read(grey));
+    DDSReader reader;
+    ASSERT_TRUE(reader.Load(mFolder.Write("image.dds", SampleDDSFiles()[2])));
+    ImageDescription description;
+
     TestAllocator allocator;
     allocator.FailFrom(6 * 4 * sizeof(Color));
-    EXPECT_FALSE(Read(grey));
+    EXPECT_FALSE(Read(grey)) << "a grey image without room for its colours";
     allocator.FailFrom(6 * 4 * sizeof(float));
     EXPECT_FALSE(Read(grey)) << "nor without room for the grey";
+    allocator.Fail(true);
+    EXPECT_FALSE(Pixels(reader.Load(description, 8, 8, 1)));
+    allocator.Fail(false);
+    EXPECT_TRUE(Pixels(reader.Load(description, 8, 8, 1))) << "the level is still there";
+
+    // A file cut short after it was opened, beyond what was read ahead of its header.
+    const std::vector<float> texels(64 * 64);
+    DDSWriter writer;
+    ASSERT_TRUE(
+        writer.Construct(ETextureType::Texture2D, EFORMAT_R32_FLOAT, 64, 64, 1, 1, 64 * 64 * 4, 64 * 4));
+    const KString cut = mFolder.Path("cut.dds");
+    ASSERT_TRUE(writer.Write(cut, texels.data()));
+    ASSERT_TRUE(reader.Load(cut));
+    std::filesystem::resize_file(cut.Text(), 64 * 64 * 2);
+    EXPECT_FALSE(Pixels(reader.Load(description, 64, 64, 1)));
 }
 
 TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
