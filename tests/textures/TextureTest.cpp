@@ -281,9 +281,12 @@ TEST_F(Texture, LevelsOfDetail) {
     EXPECT_EQ(texture->TextureByIndex(1), nullptr) << "no level past the last";
     EXPECT_EQ(texture->TextureByIndex(-1), nullptr);
 
-    while (copy->AddLOD(Level(0))) {
+    int added = 0;
+    while (added < 100 && copy->AddLOD(Level(0))) { // Bounded, so that a set that never fills fails.
+        ++added;
     }
     EXPECT_EQ(copy->LODCount(), 16);
+    EXPECT_FALSE(copy->AddLOD(Level(0))) << "a full set takes no more";
     EXPECT_EQ(copy->TextureByIndex(16), nullptr) << "no level past a full set";
     EXPECT_TRUE(copy->RemoveLOD(texture->BestTexture()));
     EXPECT_FALSE(copy->RemoveLOD(texture->BestTexture()));
