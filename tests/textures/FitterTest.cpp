@@ -159,11 +159,11 @@ TEST_F(Fitter, EachTrialSolvesTheDampedSystemAtThePointReached) {
 }
 
 TEST_F(Fitter, MovesOnlyTheMappedCoefficients) {
-    int map[3] = {2, 0, -1};
+    int map[4] = {2, 0, -1, 9}; // The last is past the coefficients, and stays as it is.
     mCoefficients = {2.0f, 2.5f, 1.0f};
     Start(2, map);
     Step(15);
-    EXPECT_THAT(map, ElementsAre(2, 0, 1));
+    EXPECT_THAT(map, ElementsAre(2, 0, 1, 9));
     EXPECT_THAT(mCoefficients, ElementsAre(FloatNear(3.0f, 1e-4f), 2.5f, FloatNear(1.2f, 1e-4f)));
 
     // Without a map, a count fits the first ones.
