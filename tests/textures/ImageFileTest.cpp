@@ -178,8 +178,9 @@ TEST_F(ImageFiles, RadianceScanlines) {
     EXPECT_EQ(Pixel(0), Color(1, 2, 3, 1));
     EXPECT_EQ(Pixel(1), Color(0, 0, 0, 1));
 
-    // The header's comment and values are kept with the image, and go with it.
-    ASSERT_TRUE(Read("#?RADIANCE\n# " + std::string(200, 'c') + "\nGAMMA=2.2\nEXPOSURE=0.5\n" +
+    // The header's comment and values are kept with the image, and go with it. The comment is as long as a
+    // line may be: 255 characters and its newline.
+    ASSERT_TRUE(Read("#?RADIANCE\n# " + std::string(253, 'c') + "\nGAMMA=2.2\nEXPOSURE=0.5\n" +
                      header.substr(sizeof "#?RGBE") + "+X 2 +Y 1\n\1\2\3\210\7\7\7\0"s));
     EXPECT_EQ(Pixel(0), Color(1, 2, 3, 1));
 
