@@ -259,6 +259,17 @@ TEST(Formats, PackPixels) {
         {EFORMAT_R10G10B10A2_UNORM, color, {0xFF, 0xFF, 0x07, 0x00}},
         {EFORMAT_R10G10B10A2_UNORM, other, {0xFF, 0xFC, 0xFF, 0xAF}},
         {EFORMAT_R32G32_FLOAT, color, {0, 0, 0xC0, 0x3F, 0, 0, 0, 0x3F}},
+        {EFORMAT_R8_UNORM, other, {63}},
+        {EFORMAT_R16_UNORM, other, {0xFF, 0x3F}},
+        {EFORMAT_R16_FLOAT, other, {0x00, 0x34}},
+        {EFORMAT_R32_FLOAT, other, {0, 0, 0x80, 0x3E}},
+        {EFORMAT_R16G16_UNORM, other, {0xFF, 0x3F, 0xFF, 0xFF}},
+        {EFORMAT_B8G8R8A8, other, {191, 255, 63, 178}},
+        {EFORMAT_R16G16B16A16_FLOAT, other, {0x00, 0x34, 0x00, 0x3C, 0x00, 0x3A, 0x99, 0x39}},
+        {EFORMAT_R16G16B16A16_UNORM, other, {0xFF, 0x3F, 0xFF, 0xFF, 0xFF, 0xBF, 0x32, 0xB3}},
+        {EFORMAT_R32G32B32A32_FLOAT,
+         other,
+         {0, 0, 0x80, 0x3E, 0, 0, 0x80, 0x3F, 0, 0, 0x40, 0x3F, 0x33, 0x33, 0x33, 0x3F}},
     };
     for (const auto& [format, from, expected] : cases) {
         Bytes pixel(expected.size(), 0xAA);
