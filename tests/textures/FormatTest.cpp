@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <regex>
+#include <set>
 
 namespace Vyr::Test {
 namespace {
@@ -342,11 +343,18 @@ TEST(Formats, DecodeSRGB) {
     EXPECT_EQ(single.w, 0.3f);
 }
 
-TEST(Formats, NamesAndAlphaLayouts) {
+TEST(Formats, NamesAlphaLayoutsAndDepths) {
     EXPECT_EQ(Formats::FormatToString(EFORMAT_D16), Intern(L"EFORMAT_D16"));
     EXPECT_EQ(Formats::FormatToString(static_cast<EFormat>(NUM_OF_FORMATS)), Intern(L"EFORMAT_UNKNOWN"));
+    // No target is ever made in EFORMAT_D24, which is no depth format here.
+    const std::set<EFormat> stencils = {EFORMAT_D24S8, EFORMAT_D32_FLOAT_S8};
+    const std::set<EFormat> depths = {EFORMAT_D24S8, EFORMAT_D32_FLOAT_S8, EFORMAT_D24X8, EFORMAT_D32_FLOAT,
+                                      EFORMAT_D16};
     for (int value = 0; value < NUM_OF_FORMATS; ++value) {
         const auto format = static_cast<EFormat>(value);
+        EXPECT_EQ(std::pair(Formats::IsDepthFormat(format), Formats::IsDepthStencilFormat(format)),
+                  std::pair(depths.contains(format), stencils.contains(format)))
+            << value;
         EXPECT_EQ(Formats::IsAlphaFirstFormat(format), format == EFORMAT_A8B8G8R8) << value;
         EXPECT_EQ(Formats::IsPreMultiplyAlphaFormat(format),
                   format == EFORMAT_X2_UNORM_PREALPHA || format == EFORMAT_X3_UNORM_PREALPHA)
