@@ -69,6 +69,13 @@ TEST(Formats, SizesAndKinds) {
     EXPECT_EQ(desc.Format(), EFORMAT_UNKNOWN);
     desc.FormatString(L"EFORMAT_D16");
     EXPECT_EQ(desc.Format(), EFORMAT_D16);
+    desc.Format(EFORMAT_A8);
+    EXPECT_EQ(desc.Format(), EFORMAT_A8) << "a format that was set outranks the name";
+
+    const AutoPtr<ATextureDesc> surface = ATextureDesc(8, 4, EFORMAT_D16).Clone();
+    EXPECT_EQ(std::tuple(surface->Width(), surface->Height(), surface->Depth(), surface->Format(),
+                         surface->TextureType()),
+              std::tuple(8, 4, 1, EFORMAT_D16, Intern(L"surface")));
 }
 
 // A plain format's name spells its channels, their bits and its kind; the others are listed.
