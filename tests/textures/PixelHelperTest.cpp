@@ -100,7 +100,7 @@ TEST(PixelHelper, AverageColors) {
 }
 
 TEST(PixelHelper, Alpha) {
-    Bytes pixels = {9, 9, 9, 255, 64, 64, 200, 128, 5, 6, 7, 0};
+    const Bytes pixels = {9, 9, 9, 255, 64, 64, 200, 128, 5, 6, 7, 0};
     const auto kinds = [&](int count) {
         std::pair<bool, bool> found;
         const AtPageEnd guarded(Bytes(pixels.begin(), pixels.begin() + 4 * count));
@@ -111,13 +111,34 @@ TEST(PixelHelper, Alpha) {
     EXPECT_EQ(kinds(1), std::pair(false, false));
     EXPECT_EQ(kinds(2), std::pair(false, true));
     EXPECT_EQ(kinds(3), std::pair(true, true));
-    bool transparent = false, translucent = false;
-    EXPECT_FALSE(
-        Helper::GetAlphaInfor(Describe(EFORMAT_R32_FLOAT, 1, 1), pixels.data(), transparent, translucent))
-        << "only four bytes with alpha last are looked at";
-
-    EXPECT_TRUE(Helper::GetColorBeforeAlphaPremultiplied(Describe(EFORMAT_B8G8R8A8, 3, 1), pixels.data()));
-    EXPECT_THAT(pixels, ElementsAre(9, 9, 9, 255, 127, 127, 255, 128, 0, 0, 0, 0));
+    // Only four bytes with alpha last are looked at, and only those whose alpha counts are divided by it.
+    const std::tuple<EFormat, bool, bool> kFormats[] = {
+        {EFORMAT_R8G8B8A8_UNORM, true, true}, {EFORMAT_R8G8B8A8_UINT, true, false},
+        {EFORMAT_B8G8R8A8, true, true},       {EFORMAT_R8G8B8X8, false, true},
+        {EFORMAT_B8G8R8X8, false, true},      {EFORMAT_R32_FLOAT, false, false}};
+    const Bytes kDivided = {9, 9, 9, 255, 127, 127, 255, 128, 0, 0, 0, 0};
+    for (const auto& [format, measured, divided] : kFormats) {
+        bool transparent = false, translucent = false;
+        EXPECT_EQ(Helper::GetAlphaInfor(Describe(format, 3, 1), pixels.data(), transparent, translucent),
+                  measured)
+            << format;
+        EXPECT_EQ(std::pair(transparent, translucent), std::pair(measured, measured)) << format;
+        Bytes divides = pixels;
+        EXPECT_EQ(Helper::GetColorBeforeAlphaPremultiplied(Describe(format, 3, 1), divides.data()), divided)
+            << format;
+        EXPECT_EQ(divides, divided ? kDivided : pixels) << format;
+    }
+    // A host's helper may divide directly, but only pixels of four bytes.
+    struct HostHelper : Helper {
+        using Helper::GetColorBeforeAlphaPremultipliedR8G8B8A8;
+    };
+    MessageLog log;
+    Bytes floats = pixels;
+    EXPECT_FALSE(HostHelper::GetColorBeforeAlphaPremultipliedR8G8B8A8(Describe(EFORMAT_R32_FLOAT, 3, 1),
+                                                                      floats.data()));
+    EXPECT_EQ(floats, pixels);
+    EXPECT_THAT(log.Take(),
+                ElementsAre("Currently not supported format in GetColorBeforeAlphaPremultipliedR8G8B8A8"));
 }
 
 TEST(PixelHelper, TurnsAndPastes) {
