@@ -278,14 +278,22 @@ TEST_F(ImageFiles, ALossyOpenEXRFileIsCompressedAtItsLevel) {
         pixels[i] = static_cast<float>(i * 7919 % 1000) / 300.0f;
     }
     ASSERT_TRUE(mHandler.setFromBuffer(pixels.data(), kSide, kSide, false));
-    // Levels that the flags hold exactly: 10^(k / 50).
-    for (const int step : {15, 147}) {
-        const float level = static_cast<float>(std::pow(10.0, step / 50.0));
-        ASSERT_TRUE(mHandler.WriteToFile(mFolder.Path("a.exr").Text(), true, level * 1.001f));
+    // Levels that the flags hold exactly, 10^(k / 50) for k up to 255. Beyond them, or below a level of 1,
+    // the file takes OpenEXR's default.
+    const auto exactly = [](int step) { return static_cast<float>(std::pow(10.0, step / 50.0)); };
+    const std::pair<float, std::optional<float>> kLevels[] = {{exactly(15) * 1.001f, exactly(15)},
+                                                              {exactly(147) * 1.001f, exactly(147)},
+                                                              {exactly(255) * 1.001f, exactly(255)},
+                                                              {exactly(256) * 1.001f, std::nullopt},
+                                                              {0.5f, std::nullopt}};
+    for (const auto& [quality, level] : kLevels) {
+        ASSERT_TRUE(mHandler.WriteToFile(mFolder.Path("a.exr").Text(), true, quality));
 
         Imf::Header header(kSide, kSide);
         header.compression() = Imf::DWAB_COMPRESSION;
-        header.dwaCompressionLevel() = level;
+        if (level) {
+            header.dwaCompressionLevel() = *level;
+        }
         Imf::FrameBuffer frame;
         for (int channel = 0; channel < 3; ++channel) {
             const char* name = std::array{"R", "G", "B"}[channel];
@@ -299,7 +307,7 @@ TEST_F(ImageFiles, ALossyOpenEXRFileIsCompressedAtItsLevel) {
             file.setFrameBuffer(frame);
             file.writePixels(kSide);
         }
-        EXPECT_EQ(mFolder.Read("a.exr").size(), stream.str().size()) << step;
+        EXPECT_EQ(mFolder.Read("a.exr").size(), stream.str().size()) << quality;
     }
 }
 
