@@ -20,6 +20,7 @@ TEST_F(FilterTest, WeightsMatchKnownValues) {
     const struct {
         const wchar_t* name;
         float offset, weight;
+        float kernelSize = 0; ///< 0 keeps the filter's own.
     } kCases[] = {
         {L"PointFilter", 0, 1},
         {L"PointFilter", 0.001f, 0},
@@ -50,10 +51,21 @@ TEST_F(FilterTest, WeightsMatchKnownValues) {
         {L"CatmullRomFilter", 2.01f, 0},
         {L"GaussianFilter", 1.01f, 0},
         {L"CookFilter", 1.26f, 0},
+        // The kernels whose size can be set stretch with it.
+        {L"BoxFilter", 1.5f, 1, 2},
+        {L"BoxFilter", 2.1f, 0, 2},
+        {L"GaussianFilter", 1, 0.25f, 2},
+        {L"CookFilter", 1, 0.349564f, 2},
+        {L"BlendFilter", 0, 0.649018f, 2},
+        {L"BlendFilter", 1, 0.207021f, 2},
+        {L"BlendFilter", 2.1f, 0, 2},
     };
-    for (const auto& [name, offset, weight] : kCases) {
+    for (const auto& [name, offset, weight, kernelSize] : kCases) {
         const auto filter = Create(name);
         ASSERT_TRUE(filter) << name;
+        if (kernelSize != 0) {
+            filter->KernelSize(kernelSize);
+        }
         EXPECT_NEAR(filter->EvalWeight(offset), weight, 2e-6) << name << " at " << offset;
         EXPECT_EQ(filter->EvalWeight(-offset), filter->EvalWeight(offset)) << name;
     }
