@@ -403,6 +403,10 @@ TEST_F(ImageFiles, ImagesAreNotReadWithoutRoomForTheirPixels) {
     EXPECT_FALSE(Read(grey)) << "a grey image without room for its colours";
     allocator.FailFrom(6 * 4 * sizeof(float));
     EXPECT_FALSE(Read(grey)) << "nor without room for the grey";
+    allocator.FailFrom(6 * 4 * sizeof(Color));
+    EXPECT_FALSE(Read(SampleEXRFiles()[0]));
+    allocator.FailFrom(4 * 18 * sizeof(Color));
+    EXPECT_FALSE(Read(SampleEXRFiles()[4])) << "luminance and chroma";
     allocator.Fail(true);
     EXPECT_FALSE(Pixels(reader.Load(description, 8, 8, 1)));
     allocator.Fail(false);

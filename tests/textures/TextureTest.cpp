@@ -275,6 +275,7 @@ TEST_F(Texture, LevelsOfDetail) {
     const AutoPtr<LODTexture> copy = new LODTexture(*texture);
     const int later = Sys::FrameStamp() + 100;
     texture->StampLOD(4, later);
+    EXPECT_EQ(texture->FrameStamp(), later);
     EXPECT_FALSE(texture->DisposeOld(later, 10, 0, 0));
     EXPECT_EQ(texture->LODCount(), 1);
     EXPECT_EQ(texture->ClosestLODValue(15), 4);
