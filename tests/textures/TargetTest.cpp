@@ -1,3 +1,4 @@
+#include "support/TestAllocator.h"
 #include "textures/HostRasters.h"
 #include "textures/TextureFixture.h"
 #include "vyr/textures/Atlas.h"
@@ -255,6 +256,11 @@ TEST_F(Target, ABitmapSetListsAndCopiesItsRasters) {
     const AutoPtr<AAtlas> atlas = new UniformAtlas({16, 16}, 0);
     const AutoPtr<Bitmaps> set = new Bitmaps;
     EXPECT_EQ(std::pair(set->BitmapCount(), set->Atlas()), std::pair(0, static_cast<AAtlas*>(nullptr)));
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_EQ(set->AddBitmap(first), 0) << "without room in the list";
+    }
     EXPECT_EQ(set->AddBitmap(first), 1);
     EXPECT_EQ(set->AddBitmap(second), 1);
     set->Atlas(atlas);
