@@ -97,6 +97,13 @@ TEST(PixelHelper, AverageColors) {
     const Bytes large(1100 * 1000, 128);
     EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1100, 1000), large.data(), true).y,
                 128 / 255.0f, 1e-3f);
+    // Only in linear light are the rows of a large image rounded.
+    Bytes alternating(1100 * 1000);
+    for (std::size_t i = 0; i < alternating.size(); i += 2) {
+        alternating[i] = 1;
+    }
+    EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1100, 1000), alternating.data(), false).x,
+                0.5f / 255, 1e-7f);
 }
 
 TEST(PixelHelper, Alpha) {
