@@ -97,13 +97,23 @@ TEST(PixelHelper, AverageColors) {
     const Bytes large(1100 * 1000, 128);
     EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1100, 1000), large.data(), true).y,
                 128 / 255.0f, 1e-3f);
-    // Only in linear light are the rows of a large image rounded.
+    // Only in linear light, and only past 2^20 pixels, is each row's mean rounded before they are summed:
+    // levels 1 and 0 average to half of the least linear step, or to a whole one.
     Bytes alternating(1100 * 1000);
     for (std::size_t i = 0; i < alternating.size(); i += 2) {
         alternating[i] = 1;
     }
-    EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1100, 1000), alternating.data(), false).x,
-                0.5f / 255, 1e-7f);
+    const float halfStep = 12.92f * 0.5f / 4095;
+    const std::tuple<vec2<int>, bool, float> kRounding[] = {{{1100, 1000}, true, 2 * halfStep},
+                                                            {{1100, 1000}, false, 0.5f / 255},
+                                                            {{1024, 1024}, true, halfStep},
+                                                            {{2, 1}, true, halfStep}};
+    for (const auto& [size, srgb, expected] : kRounding) {
+        EXPECT_NEAR(
+            Helper::GetAverageColor2D(Describe(EFORMAT_L8, size.x, size.y), alternating.data(), srgb).x,
+            expected, 1e-7f)
+            << size.x << " x " << size.y << (srgb ? " in linear light" : "");
+    }
 }
 
 TEST(PixelHelper, Alpha) {
