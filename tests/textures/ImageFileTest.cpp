@@ -668,6 +668,8 @@ TEST_F(ImageFiles, DDSExtendedHeadersNameAKnownDimension) {
             EXPECT_EQ(reader.TextureType(), *c.type);
         }
     }
+    // A file that ends inside its extended header is no file.
+    EXPECT_FALSE(DDSReader().Load(mFolder.Write("a.dds", file.substr(0, kDimension + 4))));
 }
 
 // Other programs write a count of 0, or leave out the flag, for a file of one level.
