@@ -5,6 +5,7 @@
 
 #include <array>
 #include <limits>
+#include <span>
 
 namespace Vyr::Test {
 namespace {
@@ -55,6 +56,12 @@ TEST(SumOfGaussians, SumsEachBellAndItsSlopes) {
     EXPECT_NEAR(result, 3 * first + second, 1e-5f);
     EXPECT_NEAR(derivatives[0], first, 1e-6f);
     EXPECT_NEAR(derivatives[3], second, 1e-6f);
+
+    // A bell without its width is left out.
+    float partial[6] = {};
+    LevenbergMarquardt::SumOfGaussians(1.5f, 5, coefficients, partial, &result);
+    EXPECT_NEAR(result, 3 * first, 1e-5f);
+    EXPECT_THAT(std::span(partial).last(3), testing::Each(0.0f));
 }
 
 TEST_F(Fitter, FindsThePeakAndItsCovariance) {
