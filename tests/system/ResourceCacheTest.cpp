@@ -428,10 +428,17 @@ TEST_F(Caches, ALoweredLimitGrowsBackByATenthEachCrawl) {
 }
 
 TEST_F(Caches, ADeviceHoldsItsCachesInTheOrderOfTheirDependence) {
+    const ACacheManager& caches = mDevice->Caches();
     std::string names;
-    for (int i = 0; mDevice->Caches().ResourceCache(i) != &mOwning; ++i) {
-        names += ToUtf8(mDevice->Caches().ResourceCache(i)->Name()->View()) + ' ';
+    for (int i = 0; caches.ResourceCache(i) != &mOwning; ++i) {
+        ACache* cache = caches.ResourceCache(i);
+        names += ToUtf8(cache->Name()->View()) + ' ';
+        ACache* named = caches.ResourceCache(cache->Name());
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->Name(), cache->Name());
     }
+    EXPECT_EQ(caches.ResourceCache(VYR_NAME(L"BufferCache")), caches.ResourceCache(0));
+    EXPECT_EQ(caches.ResourceCache(VYR_NAME(L"NoSuchCache")), nullptr);
     EXPECT_THAT(names,
                 testing::StartsWith("BufferCache FormatCache SamplerStateCache RenderStateCache "
                                     "ShaderStageSetCache QueryCache TargetCache TextureCache EffectCache "

@@ -1,9 +1,11 @@
 #include "geometry/DeviceDrawables.h"
 #include "support/SystemFixture.h"
+#include "support/TestAllocator.h"
 #include "system/TestResources.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/states/SubThreadDeviceState.h"
 #include "vyr/system/caches/BufferCache.h"
@@ -199,8 +201,24 @@ TEST_F(VirtualDevice, MakesItsDrawablesOnceWhenFirstAskedAndLetsGoOfThemWithItsB
     EXPECT_EQ(mDevice->Drawables().mScreenQuad, nullptr);
 }
 
+// A device that a host held past a reset frees its manager of dynamic buffers when it goes at last.
+TEST_F(VirtualDevice, ADeviceFreesItsDynamicBufferManagerWhenItGoes) {
+    const auto freesAtTheEnd = [](bool withManager) {
+        AutoPtr<AVirtualDevice> device = CreateDiagDevice();
+        if (withManager) {
+            EXPECT_TRUE(device->CreateDynamicBufferManager());
+        }
+        EXPECT_TRUE(Sys::Reset());
+        const TestAllocator allocator;
+        device = nullptr;
+        return allocator.Frees();
+    };
+    const int without = freesAtTheEnd(false);
+    EXPECT_EQ(freesAtTheEnd(true), without + 1);
+}
+
 // The buffers of immediate drawing, the device's own and those that devices share, go when the host clears
-// the threads' caches, and with a reset.
+// the threads' caches, and with a reset; a shared buffer that a device holds for its draw goes too.
 TEST_F(VirtualDevice, ClearingTheThreadCachesLetsGoOfTheDynamicBuffers) {
     DynamicBufferSetDesc described;
     for (const int kind :
@@ -208,15 +226,22 @@ TEST_F(VirtualDevice, ClearingTheThreadCachesLetsGoOfTheDynamicBuffers) {
         described.mCount[kind] = 1;
         described.mVertexBytes[kind] = described.mIndexBytes[kind] = 256;
     }
+    described.mVertexBytes[DynamicBufferSetDesc::kShared] =
+        described.mIndexBytes[DynamicBufferSetDesc::kShared] = 1024;
     Sys::DynamicBufferSetDescription(described);
     const int before = AIndexBuffer::NetObjectCount();
-    Sys::Drawing().InitDynamicBuffers(mDevice);
-    EXPECT_GT(AIndexBuffer::NetObjectCount(), before);
+    const auto holdASharedBuffer = [&] {
+        Sys::Drawing().InitDynamicBuffers(mDevice);
+        EXPECT_GT(AIndexBuffer::NetObjectCount(), before);
+        const DynamicBufferRequest* request =
+            mDevice->DynamicBufferManager(false)->RequestBuffer(512, 512, false);
+        EXPECT_TRUE(request->mIsShared) << "only the shared pool serves so large a draw";
+    };
+    holdASharedBuffer();
     Sys::ClearThreadCaches();
     EXPECT_EQ(AIndexBuffer::NetObjectCount(), before);
 
-    Sys::Drawing().InitDynamicBuffers(mDevice);
-    EXPECT_GT(AIndexBuffer::NetObjectCount(), before);
+    holdASharedBuffer();
     ASSERT_TRUE(Sys::Reset());
     EXPECT_EQ(AIndexBuffer::NetObjectCount(), before) << "so does a reset";
     Sys::DynamicBufferSetDescription({});
