@@ -1,4 +1,5 @@
 #include "support/BlindImageHandler.h"
+#include "support/RunThreads.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
 #include "vyr/buffers/Pager.h"
@@ -490,6 +491,22 @@ TEST_F(SysLifeCycle, TheHostsImageHandlerIsIgnoredOnlyWhileThePluginsIsInstalled
     EXPECT_EQ(Sys::ImageHandler(), hosts);
     Sys::Shutdown();
     EXPECT_EQ(BlindImageHandler::NetObjectCount(), 1) << "the host's is deleted";
+}
+
+// Threads that ask at once for an image handler that is not made yet are all given the one that was made.
+TEST_F(SysLifeCycle, TheImageHandlerIsMadeOnceForThreadsThatAskAtOnce) {
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(Sys::Initialize());
+        ObjModel::Factory().AddObject(VYR_NAME(L"ImageHandler"), new BlindImageHandler);
+        constexpr int kThreads = 4;
+        IImageHandler* given[kThreads] = {};
+        RunThreads(kThreads, [&](int thread) { given[thread] = Sys::ImageHandler(); });
+        const std::unique_ptr<IImageHandler> made(given[0]);
+        EXPECT_THAT(given, testing::Each(given[0]));
+        EXPECT_EQ(BlindImageHandler::NetObjectCount(), 2) << "the prototype and the one made";
+        mMessages.Take();
+        Sys::Shutdown();
+    }
 }
 
 // A host's handler that writes no lines says so, and knows nothing of the files it is asked about.

@@ -8,6 +8,7 @@
 #include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/FormatCache.h"
 #include "vyr/system/caches/QueryCache.h"
+#include "vyr/system/caches/TargetCache.h"
 
 #include <atomic>
 #include <barrier>
@@ -203,6 +204,59 @@ TEST_F(CacheThreads, NoTwoThreadsHoldTheSameTarget) {
         all.push_back(take());
     }
     EXPECT_EQ(TakenWhileHeld(all, take, [](ATarget* target) { ReleaseTargetToCache(target); }), 0);
+}
+
+// A thread's own target is in the cache all the while it holds it, though the entries around it move as other
+// threads take theirs out.
+TEST_F(CacheThreads, ATargetIsFoundWhileOthersComeAndGo) {
+    TargetCache& targets = mDevice->Caches().Targets();
+    const auto make = [this](int width) { return AcquireTarget(mDevice, width, 1, EFORMAT_B8G8R8A8); };
+    constexpr int kFillers = 128, kChurn = 0;
+    std::set<ATarget*> fillers;
+    int width = 1000;
+    const auto refill = [&] {
+        while (std::ssize(fillers) < kFillers) {
+            ATarget* const added = make(++width);
+            const Threads::Lock lock(targets.SyncRoot());
+            fillers.insert(added);
+        }
+    };
+    refill();
+    std::atomic<int> scanners = kThreads - 1;
+    std::atomic<int> missed = 0;
+    RunThreads(kThreads, [&](int thread) {
+        if (thread == kChurn) {
+            // Each removal moves the last entry, most often another thread's, to the place of the first
+            // filler.
+            while (scanners > 0) {
+                {
+                    const Threads::Lock lock(targets.SyncRoot());
+                    for (int i = 0; i < targets.Count(); ++i) {
+                        if (fillers.erase(dynamic_cast<ATarget*>(targets[i])) > 0) {
+                            targets.RemoveAt(i);
+                            break;
+                        }
+                    }
+                }
+                if (fillers.size() < kFillers / 4) {
+                    refill(); // Outside the lock: making a target takes the device's.
+                }
+            }
+            return;
+        }
+        for (int round = 0; round < 300; ++round) {
+            ATarget* const mine = make(100 + thread);
+            for (int look = 0; look < 20; ++look) {
+                missed += !targets.Holds(mine);
+            }
+            targets.Remove(mine);
+        }
+        --scanners;
+    });
+    EXPECT_EQ(missed, 0);
+    for (ATarget* filler : fillers) {
+        targets.Remove(filler);
+    }
 }
 
 class ContextThreads : public SystemTest {

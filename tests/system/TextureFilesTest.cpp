@@ -136,6 +136,14 @@ TEST_F(TextureCaching, APrebindingCallbackReplacesTheImage) {
     });
     EXPECT_THAT(ReadSurface(Load(name)), ElementsAre(3));
     EXPECT_FALSE(Load(name)->FirstRowIsTopOfImage());
+
+    // The rows of a replacement may be padded.
+    Textures().SetTexturePrebindingCB([](const SystemImageData&, SystemImageData& replacement) {
+        static std::uint8_t padded[] = {1, 2, 0, 0, 3, 4, 0, 0};
+        replacement = {{.width = 2, .height = 2, .format = EFORMAT_A8, .bytesPerRow = 4}, padded};
+        return true;
+    });
+    EXPECT_THAT(ReadSurface(Load(name)), ElementsAre(1, 2, 3, 4));
     Textures().SetTexturePrebindingCB(nullptr);
     EXPECT_EQ(Load(name), plain);
 }
