@@ -410,6 +410,25 @@ TEST_F(Caches, ClearingTakesOneClientsEntriesOrAll) {
     EXPECT_EQ(TestResource::NetObjectCount(), 1);
     EXPECT_EQ(named->CacheIndex(), -1);
     EXPECT_EQ(mNamed.GetResource(named->Name()), nullptr);
+
+    // Cleared, it is entered afresh under another name, which goes with it.
+    named->Name(VYR_NAME(L"renamed"));
+    ASSERT_TRUE(mNamed.InternalAdd(named));
+    EXPECT_TRUE(mNamed.Remove(named));
+    EXPECT_EQ(mNamed.GetResource(VYR_NAME(L"renamed")), nullptr);
+}
+
+// The last release of an entry that its cache does not own takes it out, and says that nothing holds it.
+TEST_F(Caches, TheLastReleaseOfAnUnownedEntryCountsDownToNothing) {
+    auto* resource = new TestResource(&mNamed, VYR_NAME(L"held"));
+    resource->AddRef();
+    resource->AddRef();
+    ASSERT_TRUE(mNamed.InternalAdd(resource));
+    EXPECT_EQ(resource->ReleaseRef(), 1);
+    EXPECT_EQ(mNamed.GetResource(VYR_NAME(L"held")), resource);
+    EXPECT_EQ(resource->ReleaseRef(), 0);
+    EXPECT_EQ(mNamed.GetResource(VYR_NAME(L"held")), nullptr);
+    EXPECT_EQ(TestResource::NetObjectCount(), 0);
 }
 
 TEST_F(Caches, ALoweredLimitGrowsBackByATenthEachCrawl) {
