@@ -338,6 +338,8 @@ TEST_F(EffectCacheTest, IdleMaterialEffectsGoWhileMemoryIsShortUnlessHeld) {
     EXPECT_EQ(cache.GeneratedCount(), 3);
     ObjModel::mMemoryMonitor->SetDeviceMemory(1024);
     limit(64, 64);
+    cache.FreeCrawl(/*count=*/3, /*ageLimit=*/10 * frames);
+    EXPECT_EQ(cache.GeneratedCount(), 3) << "none is so old";
     RunFrames(frames);
     limit(system, device);
     ObjModel::mMemoryMonitor->SetDeviceMemory(used);

@@ -466,15 +466,36 @@ TEST_F(Caches, ADeviceHoldsItsCachesInTheOrderOfTheirDependence) {
 }
 
 TEST_F(Caches, TheLineStyleCacheAppearsOnceItsClassIsKnown) {
-    struct LineStyleCache : OwningCache, IClone {
+    struct LineStyleCache : OwningCache, IClone, NetObjectCountImpl<LineStyleCache> {
         LineStyleCache() : OwningCache(nullptr) { Name(VYR_NAME(L"LineStyleCache")); }
         IClone* Clone() const override { return new LineStyleCache; }
     };
 
     ACacheManager& caches = Sys::Caches();
-    const int count = caches.ResourceCacheCount();
     EXPECT_EQ(caches.LineStyles(), nullptr);
     ObjModel::Factory().AddObject(VYR_NAME(L"LineStyleCache"), new LineStyleCache);
+
+    // With the list of caches full, and no memory for more, the one made is not kept.
+    const auto addGrows = [&] {
+        auto* filler = new OwningCache(nullptr);
+        const TestAllocator probe;
+        caches.AddResourceCache(filler);
+        return probe.Allocations() > 0;
+    };
+    while (!addGrows()) {
+    }
+    const int capacity = 2 * caches.ResourceCacheCount(); // Grown from one short of this half.
+    while (caches.ResourceCacheCount() < capacity) {
+        addGrows();
+    }
+    {
+        TestAllocator allocator;
+        allocator.Fail(true); // The copy of the prototype is made by this program's own allocator.
+        EXPECT_EQ(caches.LineStyles(), nullptr);
+    }
+    EXPECT_EQ(NetObjectCountImpl<LineStyleCache>::NetObjectCount(), 1) << "only the prototype";
+
+    const int count = caches.ResourceCacheCount();
     ACache* lineStyles = caches.LineStyles();
     EXPECT_EQ(caches.LineStyles(), lineStyles);
     EXPECT_EQ(caches.ResourceCacheCount(), count + 1);
