@@ -75,6 +75,9 @@ TEST_F(EffectCacheTest, AMissingTechniqueFailsAFileButOnlyWarnsForABuffer) {
     ASSERT_NE(effect, nullptr);
     EXPECT_TRUE(effect->Parameters().Contains(Intern(L"included")));
     EXPECT_EQ(effect->GetPassCount(*mContext), 2);
+    IRenderEffect* first = AcquireEffect(mDevice, Intern(L"main"), file, Intern(L"Plain"));
+    ASSERT_NE(first, nullptr) << "the first technique is found by its name too";
+    EXPECT_EQ(first->GetPassCount(*mContext), 1);
     EXPECT_EQ(AcquireEffect(mDevice, Intern(L"main"), file, Intern(L"Absent")), nullptr);
     EXPECT_THAT(Messages(), IsEmpty());
 

@@ -52,6 +52,18 @@ TEST_F(Caches, AnUnusedEntryAgesOutAndSoonerUnderPressure) {
     EXPECT_EQ(resource->disposals, 1);
     EXPECT_EQ(resource->RefCount(), 1);
 
+    // Exactly at the threshold of four fifths memory is not short yet.
+    const std::uint64_t limit = ObjModel::mDeviceMemoryLimit;
+    const std::int64_t used = mMonitor.DeviceMemory();
+    ObjModel::GPUMemoryLimit(5);
+    mMonitor.DeviceMemoryLimit(5);
+    mMonitor.SetDeviceMemory(4);
+    resource = mOwning.Make();
+    EXPECT_EQ(FramesUntilDropped(*resource), 11);
+    ObjModel::GPUMemoryLimit(limit);
+    mMonitor.DeviceMemoryLimit(limit);
+    mMonitor.SetDeviceMemory(used);
+
     const auto everything = static_cast<std::int64_t>(mMonitor.DeviceMemoryLimit());
     mMonitor.AddToDeviceMemory(everything);
     resource = mOwning.Make();
