@@ -1,4 +1,5 @@
 #include "geometry/DeviceDrawables.h"
+#include "support/RunThreads.h"
 #include "support/SystemFixture.h"
 #include "support/TestAllocator.h"
 #include "system/TestResources.h"
@@ -190,6 +191,19 @@ TEST_F(VirtualDevice, MakesOneDynamicBufferManagerWhenAsked) {
     EXPECT_EQ(mDevice->DynamicBufferManager(true), made);
     EXPECT_TRUE(mDevice->CreateDynamicBufferManager());
     EXPECT_EQ(mDevice->DynamicBufferManager(false), made);
+}
+
+// Threads that ask a new device at once for its manager of dynamic buffers share one, and none is left over.
+TEST_F(VirtualDevice, ThreadsThatAskAtOnceShareOneDynamicBufferManager) {
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 8; ++round) {
+        AVirtualDevice* device = CreateDiagDevice();
+        Devices::DynamicBufferManager* given[kThreads] = {};
+        const TestAllocator allocator;
+        RunThreads(kThreads, [&](int thread) { given[thread] = device->DynamicBufferManager(true); });
+        EXPECT_THAT(given, Each(given[0]));
+        EXPECT_EQ(allocator.Allocations() - allocator.Frees(), 1) << "round " << round;
+    }
 }
 
 TEST_F(VirtualDevice, MakesItsDrawablesOnceWhenFirstAskedAndLetsGoOfThemWithItsBindings) {
