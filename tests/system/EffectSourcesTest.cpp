@@ -224,9 +224,14 @@ public:
 
     MaterialInstance& Material() const { return *mEffect->Material(); }
     IRenderEffect* Acquire(ShaderStageSet* stages = nullptr) const {
-        return mDevice.Caches().Effects().Acquire(
-            mEffect->Material(), dynamic_cast<const AFragmentEffectInstance&>(*mInstance), mScheme, stages);
+        return Acquire(mEffect->Material(), mScheme, stages);
     }
+    IRenderEffect* Acquire(MaterialInstance* material, GraphicScheme* scheme,
+                           ShaderStageSet* stages = nullptr) const {
+        return mDevice.Caches().Effects().Acquire(
+            material, dynamic_cast<const AFragmentEffectInstance&>(*mInstance), scheme, stages);
+    }
+    GraphicScheme* Scheme() const { return mScheme; }
     UString* SchemeKey() const { return mScheme->ActivateCompositeKey(); }
 
 private:
@@ -294,6 +299,8 @@ TEST_F(EffectCacheTest, AStageSetMakesAnEffectOfItsOwn) {
     const MaterialOnDevice material(*mDevice);
     IRenderEffect* plain = material.Acquire();
     ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(material.Acquire(nullptr, material.Scheme()), nullptr) << "no material";
+    EXPECT_EQ(material.Acquire(&material.Material(), nullptr), nullptr) << "no scheme";
     const AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
     EXPECT_EQ(material.Acquire(stages), plain) << "a set without stages";
     stages->Flags(ToBits(EStageFlags::UseVertexShader));
