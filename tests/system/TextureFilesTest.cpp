@@ -199,6 +199,13 @@ TEST_F(TextureCaching, ACrossBecomesSixFaces) {
                 << &c - cases << ", face " << index;
         }
     }
+
+    // Without pixels there is nothing to cut, and the texture is no cross either.
+    const TextureAttribute empty{.width = 8, .height = 6, .format = EFORMAT_R16_UINT};
+    ASSERT_EQ(Textures().AcquireEnvironmentMap(mTexture, Intern(L"blank"), empty, nullptr, kResize, 1, false),
+              Success);
+    EXPECT_EQ(mTexture->EnvMapType(), EEnvMapType::None);
+    EXPECT_EQ(mTexture->Width(), 8);
 }
 
 TEST_F(TextureCaching, EnvironmentMapsFromFiles) {
