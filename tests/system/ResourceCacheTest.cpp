@@ -494,12 +494,15 @@ TEST_F(Caches, TheLineStyleCacheAppearsOnceItsClassIsKnown) {
         caches.AddResourceCache(filler);
         return probe.Allocations() > 0;
     };
-    while (!addGrows()) {
+    constexpr int kPatience = 1000;
+    int tries = 0;
+    while (!addGrows() && ++tries < kPatience) {
     }
     const int capacity = 2 * caches.ResourceCacheCount(); // Grown from one short of this half.
-    while (caches.ResourceCacheCount() < capacity) {
+    while (caches.ResourceCacheCount() < capacity && ++tries < kPatience) {
         addGrows();
     }
+    ASSERT_LT(tries, kPatience);
     {
         TestAllocator allocator;
         allocator.Fail(true); // The copy of the prototype is made by this program's own allocator.

@@ -217,11 +217,15 @@ TEST_F(CacheThreads, ATargetIsFoundWhileOthersComeAndGo) {
     const auto refill = [&] {
         while (std::ssize(fillers) < kFillers) {
             ATarget* const added = make(++width);
+            if (!added) {
+                return false;
+            }
             const Threads::Lock lock(targets.SyncRoot());
             fillers.insert(added);
         }
+        return true;
     };
-    refill();
+    ASSERT_TRUE(refill());
     std::atomic<int> scanners = kThreads - 1;
     std::atomic<int> missed = 0;
     RunThreads(kThreads, [&](int thread) {
@@ -238,8 +242,9 @@ TEST_F(CacheThreads, ATargetIsFoundWhileOthersComeAndGo) {
                         }
                     }
                 }
-                if (fillers.size() < kFillers / 4) {
-                    refill(); // Outside the lock: making a target takes the device's.
+                if (fillers.size() < kFillers / 4 &&
+                    !refill()) { // Outside the lock: making one takes the device's.
+                    break;
                 }
             }
             return;
