@@ -20,6 +20,7 @@
 #include "vyr/system/Statistics.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/IESCache.h"
 #include "vyr/system/caches/TextureCache.h"
 
@@ -495,6 +496,22 @@ TEST_F(SysLifeCycle, TheHostsImageHandlerIsIgnoredOnlyWhileThePluginsIsInstalled
     EXPECT_EQ(Sys::ImageHandler(), hosts);
     Sys::Shutdown();
     EXPECT_EQ(BlindImageHandler::NetObjectCount(), 1) << "the host's is deleted";
+}
+
+// The managers of command lists go with the shutdown: a device of the next start makes its own.
+TEST_F(SysLifeCycle, CommandListManagersGoWithTheShutdown) {
+    const int native = 0; // Stands for the native device that the managers are kept by.
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_TRUE(Sys::Initialize());
+        ACreationParameters parameters(nullptr, DeviceNames::Diag());
+        DiagnosticSetup{.className = DeviceNames::Dx12()}.ApplyTo(parameters);
+        AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
+        ASSERT_NE(device, nullptr);
+        TakeCalls(device);
+        EXPECT_NE(CommandListManagerCache::GetInstance().AcquireCommandListManager(&native, device), nullptr);
+        EXPECT_THAT(TakeCalls(device, "CreateCommandListManager"), testing::SizeIs(1)) << "start " << start;
+        Sys::Shutdown();
+    }
 }
 
 // Threads that ask at once for an image handler that is not made yet are all given the one that was made.
