@@ -2,6 +2,7 @@
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/objects/MemoryMonitor.h"
 #include "vyr/system/DeviceQuery.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -154,6 +155,25 @@ TEST_F(CacheThreads, TheCrawlSkipsACacheThatIsBusy) {
     std::thread([this] { mDevice->Caches().FreeCrawl(100.0f); }).join();
     EXPECT_EQ(skipped->visits, 0);
     EXPECT_EQ(visited->visits, 1);
+}
+
+// Devices that end frames at once while memory is short each halve the crawl's scale for their crawl only.
+TEST_F(CacheThreads, CrawlsUnderPressureOnManyDevicesLeaveTheScaleAsItWas) {
+    std::vector<AVirtualDevice*> devices;
+    for (int i = 0; i < kThreads; ++i) {
+        devices.push_back(CreateDiagDevice());
+    }
+    AMemoryMonitor& monitor = *ObjModel::mMemoryMonitor;
+    const auto everything = static_cast<std::int64_t>(monitor.DeviceMemoryLimit());
+    monitor.AddToDeviceMemory(everything);
+    RunThreads(kThreads, [&](int thread) {
+        for (int frame = 0; frame < 1000; ++frame) {
+            devices[thread]->BeginFrame();
+            devices[thread]->EndFrame();
+        }
+    });
+    monitor.ReduceFromDeviceMemory(everything);
+    EXPECT_EQ(ObjModel::mMemoryScheduler->CrawlScale(), 1.0f);
 }
 
 /// How often, while threads take things from a pool and give them back, one was taken that another held.
