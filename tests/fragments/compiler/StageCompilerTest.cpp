@@ -386,6 +386,33 @@ TEST_F(StageCompilerGL, InsertAGeometryStage) {
     }
 }
 
+// A geometry fragment that lives in a host's graph is compiled in that graph: the value that the stage makes
+// for an auto input feeds the stage's copies of the fragment only while the stage compiles, so that no copy
+// that the host's graph keeps is still fed when the host compiles again.
+TEST_F(StageCompilerGL, LetGoOfTheAutoInputsInTheHostsGraph) {
+    AutoPtr<FragmentGraph> host = new FragmentGraph;
+    AutoPtr<ShadeFragment> reader = PassTriangle();
+    AddInput(*reader, "Pc", EType::Float4);
+    host->AddFragment(reader);
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseGeometryShader, true);
+    AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
+    geometry->ShaderFragment(reader);
+    set->AddInstance(geometry);
+    for (int round = 0; round < 2; ++round) {
+        Material material(false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+    }
+    for (const AFragment* member : host->Fragments()) {
+        if (member->Name() == reader->Name()) {
+            EXPECT_FALSE(member->Input(N("Pc"))->Connection());
+        }
+    }
+    Dismantle(*host);
+}
+
 /// A stage set of the library's PN hull and domain fragments.
 AutoPtr<ShaderStageSet> PNTriangles() {
     AutoPtr<ShaderStageSet> set = new ShaderStageSet;
