@@ -70,6 +70,33 @@ TEST_F(StageCompilerGL, DrawsWhatTheGraphComputes) {
     }
 }
 
+// The pixel stage reads the window position from the driver's own variable: the picture is each pixel's
+// centre over the target's size, counted from the bottom left as OpenGL counts it.
+TEST_F(StageCompilerGL, ReadTheWindowPositionInThePixelStage) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> position = Prototype("PosS");
+    const std::string size = std::to_string(mWidth) + ".0, " + std::to_string(mHeight) + ".0";
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("windowed", {{"p", EType::Float4}}, {"color", EType::Float4},
+                  "float4 windowed(float4 p) { return float4(p.xy / float2(" + size + "), 0.0, 1.0); }",
+                  "vec4 windowed(vec4 p) { return vec4(p.xy / vec2(" + size + "), 0.0, 1.0); }");
+    graph->AddFragment(position);
+    graph->AddFragment(shade);
+    FragmentGraph::Connect(position->Output(0), shade->Input(0));
+    graph->SetRoot(shade->Output(0), true, false);
+    const Image expected(mWidth, mHeight, [&](int x, int y) {
+        return Color((static_cast<float>(x) + 0.5f) / static_cast<float>(mWidth),
+                     (static_cast<float>(mHeight - y) - 0.5f) / static_cast<float>(mHeight), 0.0f, 1.0f);
+    });
+    const Compiled compiled = CompileFor(*mDevice, shade->Output(0));
+    ASSERT_TRUE(compiled.compiled) << compiled.text;
+    EXPECT_NE(compiled.text.find("PosS( gl_FragCoord )"), std::string::npos) << compiled.text;
+    const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+    ASSERT_TRUE(instance) << compiled.text;
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    Dismantle(*graph);
+}
+
 // The same material on the Direct3D 10 device class: HLSL 10.0 stages that glslang compiles, in a
 // "technique10" pass without a geometry stage. glslang is the only HLSL compiler here.
 TEST_F(StageCompilerGL, WritesHLSL10StagesThatCompile) {
