@@ -97,6 +97,39 @@ TEST_F(StageCompilerGL, ReadTheWindowPositionInThePixelStage) {
     Dismantle(*graph);
 }
 
+// With plane clipping the vertex stage takes the position from the language's own clipping fragment: HLSL
+// 10.0 hands the plane distances on in the position's record, which glslang compiles; GLSL writes the
+// driver's clip distances, and with no plane enabled the material draws as it does without.
+TEST_F(StageCompilerGL, ClipPlanesInTheVertexStageOfEachLanguage) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    // Set for the whole compiler, so put back also when an assertion ends the test.
+    struct Clipping {
+        Clipping() { ShaderStageCompiler::IncludePlaneClipping(true); }
+        ~Clipping() { ShaderStageCompiler::IncludePlaneClipping(false); }
+    } const clipping;
+    for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
+        const bool glsl = device == mDevice;
+        SCOPED_TRACE(glsl ? "GLSL" : "HLSL");
+        Material material(true);
+        const Compiled compiled = CompileFor(*device, material.root);
+        ASSERT_TRUE(compiled.compiled) << compiled.text;
+        EXPECT_NE(compiled.text.find("iPcPriorityClip("), std::string::npos) << compiled.text;
+        if (!glsl) {
+            EXPECT_NE(compiled.text.find("Out.Clip0 = mul(planes0_3, Pw);"), std::string::npos)
+                << compiled.text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
+            continue;
+        }
+        EXPECT_NE(compiled.text.find("gl_ClipDistance[7] = Clip1.w;"), std::string::npos) << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                    SamePixels(MaterialPicture(mWidth, mHeight, true)))
+            << compiled.text;
+    }
+}
+
 // The same material on the Direct3D 10 device class: HLSL 10.0 stages that glslang compiles, in a
 // "technique10" pass without a geometry stage. glslang is the only HLSL compiler here.
 TEST_F(StageCompilerGL, WritesHLSL10StagesThatCompile) {
