@@ -192,6 +192,24 @@ TEST_F(FragmentEffects, KeyIsFoundByThreadsThatShareTheInstance) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Threads that first compile without a scheme make one scheme without instances between them, which the leak
+// check sees go at shutdown.
+TEST_F(FragmentEffects, ThreadsCompilingWithoutASchemeShareOneEmptyScheme) {
+    mEffect->Initialize(Prototype("F3ToF4"));
+    MaterialInstance& material = *mEffect->Material();
+    const AutoPtr<EffectInstance> instance = mEffect->NewInstance();
+    const AFragmentEffectInstance& drawn = Instance(instance);
+    IRenderEffect* const compiled = material.CreateEffect(*mDevice, nullptr, nullptr, drawn);
+    ASSERT_NE(compiled, nullptr);
+    for (int round = 0; round < 50; ++round) {
+        MaterialInstance::ClearEmptyGraphicScheme();
+        std::atomic<int> wrong = 0;
+        RunThreads(
+            8, [&](int) { wrong += material.CreateEffect(*mDevice, nullptr, nullptr, drawn) != compiled; });
+        ASSERT_EQ(wrong, 0);
+    }
+}
+
 /// The usages of a format's fields, in order.
 std::vector<EVertexFieldUsage> UsagesOf(const AVertexFormat& format) {
     std::vector<EVertexFieldUsage> usages;
