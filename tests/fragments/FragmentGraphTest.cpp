@@ -194,6 +194,14 @@ TEST_F(Graphs, AnInputTakenInKeepsTheNameItHadAsItsSubName) {
     EXPECT_EQ(p->Input(0)->SubName(), N("gain"));
     EXPECT_EQ(p->Input(1)->SubName(), N("bias"));
     EXPECT_EQ(p->Input(1)->InternalName(), N("plain"));
+
+    // A nameless input of a nameless fragment is named for the two all the same.
+    const auto nameless = MakeFragment("", {"own"});
+    nameless->Name(nullptr);
+    nameless->Input(0)->Name(nullptr);
+    nameless->Input(0)->IsNotSharableParam(true);
+    MakeGraph("h")->AddGraph(nameless->Output(0), false);
+    EXPECT_EQ(nameless->Input(0)->Name(), N("_"));
 }
 
 TEST_F(Graphs, AMemberReachedTwiceThroughAnOutputItDoesNotShowIsTakenInOnce) {
