@@ -210,6 +210,34 @@ TEST_F(FragmentEffects, ThreadsCompilingWithoutASchemeShareOneEmptyScheme) {
     }
 }
 
+// A record is made again for a draw under another stage set, and names the scheme with that set.
+TEST_F(FragmentEffects, ARecordNamesTheSchemeWithTheStageSetOfItsDraw) {
+    mEffect->Initialize(Prototype("F3ToF4"));
+    MaterialInstance& material = *mEffect->Material();
+    const AutoPtr<EffectInstance> instance = mEffect->NewInstance();
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const auto stagesOf = [](std::string_view fragment) {
+        AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
+        auto* position = new ShaderStageInstance(EShaderType::Position);
+        position->ShaderFragment(MakeFragment(fragment, {"GPUStage"}, {"GPUStage"}));
+        stages->AddInstance(position);
+        stages->Flags(0xF);
+        return stages;
+    };
+    AutoPtr<EffectEx> record;
+    for (const char* fragment : {"nearer", "farther", "nearer"}) {
+        const AutoPtr<ShaderStageSet> stages = stagesOf(fragment);
+        context->LocalShaderStageSet(stages);
+        EXPECT_TRUE(material.CreateEffectAndMaps(*context, record, Instance(instance))) << fragment;
+        ASSERT_TRUE(record);
+        EXPECT_EQ(Text(record->SchemeKey()), Text(context->ActiveGraphicScheme().ActivateCompositeKey()) +
+                                                 "_UsePositionShader_" + fragment);
+        // The stage's fragment is none of the library's, which the compile reports.
+        EXPECT_THAT(Messages(), testing::Each(testing::HasSubstr("Fragment not found")));
+    }
+    context->LocalShaderStageSet(nullptr);
+}
+
 /// The usages of a format's fields, in order.
 std::vector<EVertexFieldUsage> UsagesOf(const AVertexFormat& format) {
     std::vector<EVertexFieldUsage> usages;
