@@ -277,6 +277,67 @@ TEST_F(MarvaneMaterialTest, ResetRestoresTheDefaults) {
     EXPECT_EQ(KeyOf(material), "MVME_GGX_albedo_anisoZeroLiterial_Opaque_diff");
 }
 
+// A new material, and a reset one, hold the declared default of every property, each a plain literal.
+TEST_F(MarvaneMaterialTest, EveryPropertyStartsAtItsDeclaredDefault) {
+    using M = MarvaneMaterial;
+    const auto color = [](float r, float g, float b) { return ColorSource(vec3<float>(r, g, b)); };
+    const struct {
+        const char* what;
+        std::function<bool(const M&)> holds;
+    } rows[] = {
+        {"microfacet", [](const M& m) { return m.SurfaceMicrofacetType() == M::GGX; }},
+        {"albedo", [&](const M& m) { return m.SurfaceAlbedo() == color(1, 1, 1); }},
+        {"roughness", [](const M& m) { return m.SurfaceRoughness() == FloatSource(0.1f); }},
+        {"anisotropy", [](const M& m) { return m.SurfaceAnisotropy() == FloatSource(0.0f); }},
+        {"rotation", [](const M& m) { return m.SurfaceRotation() == FloatSource(0.0f); }},
+        {"cutout", [](const M& m) { return m.SurfaceCutout() == FloatSource(1.0f); }},
+        {"environment shading", [](const M& m) { return m.DefaultEnvironmentShading() == 0; }},
+        {"physically based diffuse", [](const M& m) { return m.UsePhysicallyBasedDiffuse(); }},
+        {"type", [](const M& m) { return m.MaterialType() == M::Opaque; }},
+        {"diffuse", [&](const M& m) { return m.OpaqueDiffuseColor() == color(1, 1, 1); }},
+        {"reflectance", [](const M& m) { return m.OpaqueReflectance() == FloatSource(0.04f); }},
+        {"translucent depth", [](const M& m) { return m.OpaqueTranslucentDepth() == 0; }},
+        {"translucent weight", [&](const M& m) { return m.OpaqueTranslucentWeight() == color(1, 1, 1); }},
+        {"emissive luminance", [](const M& m) { return m.OpaqueEmissiveLuminance() == 0; }},
+        {"emissive weight", [&](const M& m) { return m.OpaqueEmissiveWeight() == color(1, 1, 1); }},
+        {"metal", [&](const M& m) { return m.MetalReflectance() == color(0.85f, 0.85f, 0.85f); }},
+        {"top reflectance", [](const M& m) { return m.LayeredTopReflectance() == FloatSource(0.04f); }},
+        {"top diffuse", [&](const M& m) { return m.LayeredTopDiffuseColor() == color(1, 1, 1); }},
+        {"fraction", [](const M& m) { return m.LayeredFraction() == FloatSource(0.5f); }},
+        {"bottom reflectance",
+         [&](const M& m) { return m.LayeredBottomReflectance() == color(0.85f, 0.85f, 0.85f); }},
+        {"bottom microfacet", [](const M& m) { return m.LayeredBottomMicrofacetType() == M::GGX; }},
+        {"bottom roughness", [](const M& m) { return m.LayeredBottomRoughness() == FloatSource(0.1f); }},
+        {"bottom anisotropy", [](const M& m) { return m.LayeredBottomAnisotropy() == FloatSource(0.0f); }},
+        {"bottom rotation", [](const M& m) { return m.LayeredBottomRotation() == FloatSource(0.0f); }},
+        {"bottom bump map", [](const M& m) { return !m.LayeredBottomBumpMap() && !m.LayeredBumpIsNormal(); }},
+        {"index of refraction",
+         [](const M& m) { return m.TransparentIndexOfRefraction() == FloatSource(1.4f); }},
+        {"absorption color", [&](const M& m) { return m.TransparentAbsorptionColor() == color(1, 1, 1); }},
+        {"absorption distance",
+         [](const M& m) { return m.TransparentAbsorptionDistance() == FloatSource(1.0f); }},
+        {"glazing reflectance",
+         [&](const M& m) { return m.GlazingReflectance() == color(0.08f, 0.08f, 0.08f); }},
+        {"transmission color", [&](const M& m) { return m.GlazingTransmissionColor() == color(1, 1, 1); }},
+        {"transmission roughness",
+         [](const M& m) { return m.GlazingTransmissionRoughness() == FloatSource(0.2f); }},
+        {"backface culling", [](const M& m) { return !m.GlazingBackfaceCulling(); }},
+        {"tiling", [](const M& m) { return !m.IsTiled(); }},
+    };
+    const MarvaneMaterial fresh;
+    MarvaneMaterial reset;
+    reset.MaterialType(M::Glazing);
+    reset.LayeredBottomRoughness(FloatSource(0.6f));
+    reset.GlazingTransmissionRoughness(FloatSource(0.7f));
+    reset.MetalReflectance(color(0.1f, 0.2f, 0.3f));
+    reset.Reset();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(row.holds(fresh));
+        EXPECT_TRUE(row.holds(reset));
+    }
+}
+
 // ---- the key ----------------------------------------------------------------------------------------------
 
 struct KeyRow {
