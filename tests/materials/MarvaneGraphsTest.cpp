@@ -455,6 +455,31 @@ TEST_F(MarvaneGraphShapes, TheEnvironmentTakesEachTermFromItsOwnChannel) {
     EXPECT_FALSE(Reaches(top, "value", reflectance.Get()));
 }
 
+// A layer with a normal of its own turns it to the viewer, and falls back on the base normal when it faces
+// away.
+TEST_F(MarvaneGraphShapes, ALayersOwnNormalFallsBackOnTheBaseNormal) {
+    MarvaneMaterial material;
+    material.MaterialType(MarvaneMaterial::Layered);
+    material.SurfaceBumpMap(new BumpMap(nullptr));
+    material.LayeredBottomBumpMap(new BumpMap(nullptr));
+    const MarvaneGraphs graphs(material);
+    ASSERT_TRUE(graphs.built);
+    const FragmentGraph& main = *graphs.Main();
+    AFragment* base = MemberNamed(main, N("faceForwardIntrinsicConditional"));
+    ASSERT_NE(base, nullptr);
+    const struct {
+        AFragment* select;
+        const char* bump;
+    } layers[] = {{graphs.Slot(EMarvaneSlot::Normal), "Bump"},
+                  {MemberNamed(main, N("BottomFaceforward")), "Bump2"}};
+    for (const auto& [select, bump] : layers) {
+        SCOPED_TRACE(bump);
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(FeedOf(select, "otherNormal"), MemberNamed(main, N(bump)));
+        EXPECT_EQ(FeedOf(select, "Nw"), base);
+    }
+}
+
 TEST_F(MarvaneGraphShapes, AnUnknownTypeMakesNoGraph) {
     MarvaneMaterial material;
     material.MaterialType(static_cast<MarvaneMaterial::MaterialTypeEnum>(5));
