@@ -1046,6 +1046,40 @@ TEST_F(MultiDrawSorbelPicture, LightsFallOffAndTheViewAndTheClipsReachEachPixel)
          .specular = {0.875, 0.75, 0.625},
          .glossiness = 0.375,
          .reflectivity = std::pair(0.25, 0.75)},
+        {.name = "Ward with a reflectivity at the normal angle from a map",
+         .configure =
+             [&](Uber& m) {
+                 m.DiffuseColor(ColorSource(mMap.Get()));
+                 m.SpecularLevel(FloatSource(0.75f));
+                 m.SpecularColor(ColorSource(vec3<float>(0.875f, 0.75f, 0.625f)));
+                 m.SpecularGlossiness(FloatSource(0.375f));
+                 m.HighlightType(Uber::Ward);
+                 m.CustomReflectivity(true);
+                 m.CustomReflectivityAtNormalAngle(FloatSource(mMap.Get()));
+                 m.CustomReflectivityAtGrazingAngle(FloatSource(0.75f));
+             },
+         .diffuse = mMapColor,
+         .specularLevel = 0.75,
+         .specular = {0.875, 0.75, 0.625},
+         .glossiness = 0.375,
+         .reflectivity = std::pair(mMapAverage, 0.75)},
+        {.name = "Ward with a reflectivity at the grazing angle from a map",
+         .configure =
+             [&](Uber& m) {
+                 m.DiffuseColor(ColorSource(mMap.Get()));
+                 m.SpecularLevel(FloatSource(0.75f));
+                 m.SpecularColor(ColorSource(vec3<float>(0.875f, 0.75f, 0.625f)));
+                 m.SpecularGlossiness(FloatSource(0.375f));
+                 m.HighlightType(Uber::Ward);
+                 m.CustomReflectivity(true);
+                 m.CustomReflectivityAtNormalAngle(FloatSource(0.25f));
+                 m.CustomReflectivityAtGrazingAngle(FloatSource(mMap.Get()));
+             },
+         .diffuse = mMapColor,
+         .specularLevel = 0.75,
+         .specular = {0.875, 0.75, 0.625},
+         .glossiness = 0.375,
+         .reflectivity = std::pair(0.25, mMapAverage)},
         {.name = "clipped to u from 0.58 to 0.66 and cut out at 0.01, which stays",
          .configure =
              [](Uber& m) {
