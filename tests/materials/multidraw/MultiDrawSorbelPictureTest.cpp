@@ -214,6 +214,8 @@ struct Material {
     const char* name;
     std::function<void(Uber&)> configure;
     V3 diffuse;
+    bool mapped =
+        false; ///< Reads the map, whose colour it changes; a diffuse of the map's colour reads it too.
     double diffuseLevel = 1, ambientLevel = 1;
     V3 emissive = {0, 0, 0};
     double roughness = 0;
@@ -500,7 +502,7 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     for (const Material& material : materials) {
         ubers.push_back(NewStockInstance<Uber>(mDevice, L"Stock_UberAdvancedMaterial"));
         material.configure(*ubers.back());
-        mapped = mapped || material.diffuse == mMapColor;
+        mapped = mapped || material.mapped || material.diffuse == mMapColor;
         bumpy = bumpy || material.bump != 0;
         EXPECT_EQ(batch->AddSourceEffect(ubers.back()), std::ssize(ubers) - 1);
     }
@@ -977,6 +979,32 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
            .glossiness = 0.5,
            .reflectivity = std::pair(0.3 * mMapAverage, 0.9)}},
          scene);
+}
+
+// A map's colour is scaled by its brightness, and then inverted where the map says so.
+TEST_F(MultiDrawSorbelPicture, AMapsBrightnessAndInversionReachItsColour) {
+    const vec3<float> brightness(0.5f, 0.75f, 0.25f);
+    const V3 bright = {mMapColor[0] * brightness.x, mMapColor[1] * brightness.y, mMapColor[2] * brightness.z};
+    mMap->Brightness(brightness);
+    const auto lambert = [&](const char* name, const V3& diffuse) {
+        return Material{.name = name,
+                        .configure =
+                            [&](Uber& m) {
+                                m.DiffuseColor(ColorSource(mMap.Get()));
+                                m.SpecularLevel(FloatSource(0.0f));
+                            },
+                        .diffuse = diffuse,
+                        .mapped = true};
+    };
+    const Scene scene{.lights = {{.kind = Light::Directional,
+                                  .color = {0.8f, 0.7f, 0.6f},
+                                  .specular = {1.0f, 0.9f, 0.8f},
+                                  .direction = {0.6f, 0.0f, -0.8f}}}};
+    Draw({lambert("brightened", bright)}, scene);
+    mMap->Invert(true);
+    Draw({lambert("brightened and inverted", {1 - bright[0], 1 - bright[1], 1 - bright[2]})}, scene);
+    mMap->Invert(false);
+    mMap->Brightness({1, 1, 1});
 }
 
 // An anisotropic Ward highlight sharpens along the bitangent by the anisotropy; both sharpnesses are softened
