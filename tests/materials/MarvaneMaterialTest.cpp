@@ -242,6 +242,87 @@ TEST_F(MarvaneMaterialTest, CopiesAndAssignmentsTakeEveryProperty) {
     }
 }
 
+// A channel from a map still carries a literal, which must be finite too: a map whose literal is no number is
+// refused with one warning, though a map is otherwise taken whatever its literal.
+TEST_F(MarvaneMaterialTest, AMapCarryingALiteralThatIsNoNumberIsRefused) {
+    using M = MarvaneMaterial;
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ColorSource color(vec3<float>(0.5f, nan, 0.5f));
+    color.Map(map);
+    FloatSource level(nan);
+    level.Map(map);
+    const struct {
+        const char* setter;
+        std::function<void(M&)> set;
+        SameField same;
+    } rows[] = {
+        {"SurfaceAlbedo", [&](M& m) { m.SurfaceAlbedo(color); },
+         Same([](const M& m) { return m.SurfaceAlbedo(); })},
+        {"SurfaceRoughness", [&](M& m) { m.SurfaceRoughness(level); },
+         Same([](const M& m) { return m.SurfaceRoughness(); })},
+        {"SurfaceAnisotropy", [&](M& m) { m.SurfaceAnisotropy(level); },
+         Same([](const M& m) { return m.SurfaceAnisotropy(); })},
+        {"SurfaceRotation", [&](M& m) { m.SurfaceRotation(level); },
+         Same([](const M& m) { return m.SurfaceRotation(); })},
+        {"SurfaceCutout", [&](M& m) { m.SurfaceCutout(level); },
+         Same([](const M& m) { return m.SurfaceCutout(); })},
+        {"OpaqueDiffuseColor", [&](M& m) { m.OpaqueDiffuseColor(color); },
+         Same([](const M& m) { return m.OpaqueDiffuseColor(); })},
+        {"OpaqueReflectance", [&](M& m) { m.OpaqueReflectance(level); },
+         Same([](const M& m) { return m.OpaqueReflectance(); })},
+        {"OpaqueTranslucentWeight", [&](M& m) { m.OpaqueTranslucentWeight(color); },
+         Same([](const M& m) { return m.OpaqueTranslucentWeight(); })},
+        {"OpaqueEmissiveWeight", [&](M& m) { m.OpaqueEmissiveWeight(color); },
+         Same([](const M& m) { return m.OpaqueEmissiveWeight(); })},
+        {"MetalReflectance", [&](M& m) { m.MetalReflectance(color); },
+         Same([](const M& m) { return m.MetalReflectance(); })},
+        {"LayeredTopReflectance", [&](M& m) { m.LayeredTopReflectance(level); },
+         Same([](const M& m) { return m.LayeredTopReflectance(); })},
+        {"LayeredTopDiffuseColor", [&](M& m) { m.LayeredTopDiffuseColor(color); },
+         Same([](const M& m) { return m.LayeredTopDiffuseColor(); })},
+        {"LayeredFraction", [&](M& m) { m.LayeredFraction(level); },
+         Same([](const M& m) { return m.LayeredFraction(); })},
+        {"LayeredBottomReflectance", [&](M& m) { m.LayeredBottomReflectance(color); },
+         Same([](const M& m) { return m.LayeredBottomReflectance(); })},
+        {"LayeredBottomRoughness", [&](M& m) { m.LayeredBottomRoughness(level); },
+         Same([](const M& m) { return m.LayeredBottomRoughness(); })},
+        {"LayeredBottomAnisotropy", [&](M& m) { m.LayeredBottomAnisotropy(level); },
+         Same([](const M& m) { return m.LayeredBottomAnisotropy(); })},
+        {"LayeredBottomRotation", [&](M& m) { m.LayeredBottomRotation(level); },
+         Same([](const M& m) { return m.LayeredBottomRotation(); })},
+        {"TransparentIndexOfRefraction", [&](M& m) { m.TransparentIndexOfRefraction(level); },
+         Same([](const M& m) { return m.TransparentIndexOfRefraction(); })},
+        {"TransparentAbsorptionColor", [&](M& m) { m.TransparentAbsorptionColor(color); },
+         Same([](const M& m) { return m.TransparentAbsorptionColor(); })},
+        {"TransparentAbsorptionDistance", [&](M& m) { m.TransparentAbsorptionDistance(level); },
+         Same([](const M& m) { return m.TransparentAbsorptionDistance(); })},
+        {"GlazingReflectance", [&](M& m) { m.GlazingReflectance(color); },
+         Same([](const M& m) { return m.GlazingReflectance(); })},
+        {"GlazingTransmissionColor", [&](M& m) { m.GlazingTransmissionColor(color); },
+         Same([](const M& m) { return m.GlazingTransmissionColor(); })},
+        {"GlazingTransmissionRoughness", [&](M& m) { m.GlazingTransmissionRoughness(level); },
+         Same([](const M& m) { return m.GlazingTransmissionRoughness(); })},
+    };
+    const MarvaneMaterial fresh;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.setter);
+        MarvaneMaterial material;
+        row.set(material);
+        EXPECT_THAT(Messages(),
+                    testing::ElementsAre("A material value is not finite, and the old value is kept: " +
+                                         std::string(row.setter)));
+        EXPECT_TRUE(row.same(material, fresh));
+        EXPECT_FALSE(material.IsDirty());
+    }
+    // The same map with a finite literal is taken.
+    MarvaneMaterial material;
+    color.Literal({0.5f, 2, 0.5f});
+    color.Map(map);
+    material.OpaqueDiffuseColor(color);
+    EXPECT_EQ(material.OpaqueDiffuseColor().Map(), map.Get());
+}
+
 TEST_F(MarvaneMaterialTest, ResetRestoresTheDefaults) {
     MarvaneMaterial material;
     material.MaterialType(MarvaneMaterial::Layered);
