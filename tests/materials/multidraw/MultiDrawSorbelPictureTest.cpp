@@ -246,13 +246,15 @@ struct Light {
     V3 position = {0, 0, 0};
     V3 attenuation = {1, 0, 0};
     std::array<double, 2> cone = {1, 1}; ///< Cosines: full intensity, cut-off.
-    /// A shadow map of one texel, seen through identity transforms over the depth range 0 to 1.
-    enum Shadow { None = 0, PCF = 1, Variance = 3 } shadow = None;
+    /// A shadow map of one texel, seen through identity transforms over the depth range 0 to 1; a cube map
+    /// holds the distance from the light's position instead.
+    enum Shadow { None = 0, PCF = 1, Variance = 3, Cube = 5, CubeVariance = 6 } shadow = None;
     std::array<std::uint8_t, 4> shadowTexel = {};
     /// Where set, the depth of the map's top left texel, which the other three do not share; such a map is
     /// read unfiltered and clamped at its edges.
     std::optional<std::uint8_t> cornerDepth = {};
     double threshold = 0;
+    std::array<float, 2> range = {0, 1}; ///< The depths or distances that the map spans.
 };
 
 /// The lights and the view of a picture; the lighting view is the reverse of the view direction.
@@ -309,9 +311,18 @@ V3 GlossOf(const Scene& scene, double glossiness) {
             gloss[2] + (radiance[2] - gloss[2]) * toRadiance};
 }
 
-/// How much of a light reaches the point `Pw` at depth 0.5 in its shadow map: 1 lit, 0 in shadow.
+/// How much of a light reaches the point `Pw` at depth 0.5 in its shadow map, or at its distance from the
+/// light in a cube map: 1 lit, 0 in shadow.
 double Lit(const Light& light, const V3& Pw) {
-    const double depth = 0.5, first = light.shadowTexel[0] / 255.0, second = light.shadowTexel[1] / 255.0;
+    const V3 away = Minus(Pw, light.position);
+    const bool cube = light.shadow >= Light::Cube;
+    const double depth = std::clamp(
+        ((cube ? std::sqrt(Dot(away, away)) : 0.5) - light.range[0]) / (light.range[1] - light.range[0]), 0.0,
+        1.0);
+    const double first = light.shadowTexel[0] / 255.0, second = light.shadowTexel[1] / 255.0;
+    if (light.shadow == Light::Cube) {
+        return depth <= first ? 1 : 0;
+    }
     if (light.shadow == Light::PCF) {
         // Four tests a texel apart, from half a texel before the point, weighed by where it lies between
         // them.
@@ -628,7 +639,8 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
             const int element = static_cast<int>(i);
             EXPECT_TRUE(globals.Put("g_UberShadowMapTypeArray[0]", int(light.shadow), element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapSizeArray[0]", 2, element));
-            EXPECT_TRUE(globals.Put("g_UberShadowMapRangeArray[0]", vec2<float>(0, 1), element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapRangeArray[0]",
+                                    vec2<float>(light.range[0], light.range[1]), element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapThresholdArray[0]", float(light.threshold), element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapLightViewXFormArray[0]", identity, element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapXFormArray[0]", identity, element));
@@ -666,7 +678,7 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
 
     // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
     GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1, bumpUnit = -1;
-    std::vector<std::pair<int, GLint>> shadowUnits;
+    std::vector<std::pair<int, GLint>> shadowUnits, cubeShadowUnits;
     GLint glossUnit = -1, radianceUnit = -1, radianceCubeUnit = -1, irradianceMapUnit = -1;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
@@ -692,6 +704,10 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
             if (base.starts_with("SPIRV_Cross_Combinedg_8_UberShadowMapArray") &&
                 k < std::ssize(scene.lights)) {
                 shadowUnits.emplace_back(k, unit);
+            }
+            if (base.starts_with("SPIRV_Cross_Combinedg_8_UberCubeShadowMapArray") &&
+                k < std::ssize(scene.lights)) {
+                cubeShadowUnits.emplace_back(k, unit);
             }
             if (base == "SPIRV_Cross_CombinedenvironmentGlossyMapenvironmentGlossyMapSampler") {
                 glossUnit = unit;
@@ -753,6 +769,10 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    for (const auto& [light, shadowUnit] : cubeShadowUnits) {
+        SolidTexture(GL_TEXTURE_CUBE_MAP, shadowUnit,
+                     scene.lights[static_cast<std::size_t>(light)].shadowTexel);
     }
     for (const auto& [light, shadowUnit] : shadowUnits) {
         const Light& each = scene.lights[static_cast<std::size_t>(light)];
@@ -1292,6 +1312,33 @@ TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnviron
           .shadowColor = {0.125f, 0.0625f, 0.25f},
           .shadowDensity = 0.75f,
           .glossSlices = kGlossSlices});
+}
+
+// A point light's cube shadow map holds the distance from the light: a pixel farther than the stored one lies
+// in its shadow, compared as it is or, in a variance map, by Chebyshev's bound.
+TEST_F(MultiDrawSorbelPicture, ACubeShadowMapHoldsTheDistanceFromTheLight) {
+    const Material lambert{.name = "Lambert",
+                           .configure =
+                               [](Uber& m) {
+                                   m.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.75f, 0.5f)));
+                                   m.SpecularLevel(FloatSource(0.0f));
+                               },
+                           .diffuse = {0.75, 0.75, 0.5}};
+    for (const Light::Shadow shadow : {Light::Cube, Light::CubeVariance}) {
+        SCOPED_TRACE(shadow);
+        // The map spans the distances from 0.25 to 1.75; 88 of the pixels lie within its 111 / 255 of that,
+        // none within 0.01 of it.
+        Draw({lambert}, {.lights = {{.kind = Light::Point,
+                                     .color = {0.8f, 0.7f, 0.6f},
+                                     .specular = {1, 1, 1},
+                                     .position = {0, 0, 0},
+                                     .shadow = shadow,
+                                     .shadowTexel = {111, 60, 0, 255},
+                                     .threshold = 0.25,
+                                     .range = {0.25f, 1.75f}}},
+                         .shadowColor = {0.125f, 0.0625f, 0.25f},
+                         .shadowDensity = 0.75f});
+    }
 }
 
 // Without a glossy environment the highlight reflects the radiance map, read at its top level: the level
