@@ -455,6 +455,32 @@ TEST_F(MarvaneGraphShapes, TheEnvironmentTakesEachTermFromItsOwnChannel) {
     EXPECT_FALSE(Reaches(top, "value", reflectance.Get()));
 }
 
+// Whatever the type, its BRDF takes the surface albedo from the channel that the host set.
+TEST_F(MarvaneGraphShapes, EveryTypesBrdfTakesTheSurfaceAlbedo) {
+    const MarvaneMaterial registering; // the Marvane fragments, of which the host's fragment below is one
+    const AutoPtr<AFragment> albedo = ObjModel::Factory().CreateAs<AFragment>(N("PassFloat3"));
+    ASSERT_TRUE(albedo);
+    const struct {
+        MarvaneMaterial::MaterialTypeEnum type;
+        const char* brdf;
+    } rows[] = {{MarvaneMaterial::Opaque, "BRDF_Opaque"},
+                {MarvaneMaterial::Metal, "BRDF_Metal"},
+                {MarvaneMaterial::Layered, "BRDF_Layered"},
+                {MarvaneMaterial::Transparent, "BRDF_Transparent"},
+                {MarvaneMaterial::Glazing, "BRDF_Glazing"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.brdf);
+        MarvaneMaterial material;
+        material.MaterialType(row.type);
+        material.SurfaceAlbedo(ColorSource(albedo.Get(), Intern(L"Albedo")));
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        AFragment* brdf = MemberNamed(*graphs.Main(), N(row.brdf));
+        ASSERT_NE(brdf, nullptr);
+        EXPECT_TRUE(Reaches(brdf, "albedo", albedo.Get()));
+    }
+}
+
 // A layer with a normal of its own turns it to the viewer, and falls back on the base normal when it faces
 // away.
 TEST_F(MarvaneGraphShapes, ALayersOwnNormalFallsBackOnTheBaseNormal) {
