@@ -478,6 +478,13 @@ TEST_F(MarvaneGraphShapes, EveryTypesBrdfTakesTheSurfaceAlbedo) {
         AFragment* brdf = MemberNamed(*graphs.Main(), N(row.brdf));
         ASSERT_NE(brdf, nullptr);
         EXPECT_TRUE(Reaches(brdf, "albedo", albedo.Get()));
+        // The opaque type sums its diffuse part of each light apart as well, from the same diffuse lobe.
+        AFragment* diffuse = MemberNamed(*graphs.Main(), N("BRDF_Opaque_Diffuse"));
+        EXPECT_EQ(diffuse != nullptr, row.type == MarvaneMaterial::Opaque);
+        if (diffuse) {
+            EXPECT_EQ(FeedOf(MemberNamed(*graphs.Main(), N("accumLight")), "lightDiffuse"), diffuse);
+            EXPECT_EQ(FeedOf(diffuse, "diffuse"), FeedOf(brdf, "diffuse"));
+        }
     }
 }
 
