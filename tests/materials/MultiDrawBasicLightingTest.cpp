@@ -73,7 +73,17 @@ std::string LightingFunctions() {
            text.substr(begin, end - begin);
 }
 
-using MultiDrawBasicLighting = PictureTest;
+class MultiDrawBasicLighting : public PictureTest {
+protected:
+    /// What the HLSL probe stage `PS_Probe` of `probe` draws into a float target of this size.
+    Image RunProbe(const std::string& probe, int width, int height) {
+        const AutoPtr<EffectInstance> instance =
+            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe")));
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, height);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+};
 
 // Blinn-Phong through lit() per vertex: directional lights as they are, point and spot lights by the
 // distance plus 1 and nothing beyond their range, spots between the cosines of their cone. The list holds 8
@@ -127,11 +137,7 @@ TEST_F(MultiDrawBasicLighting, EachKindOfLightAddsItsBlinnPhongTerms) {
                                   "normalize(float3(0.3, 0.0, -1.0)), float3(0.2, -0.1, 0.5), 12.0);\n"
                                   "    return float4(position.x < 2.0 ? sums.diffuse : sums.specular, 1.0);\n"
                                   "}\n";
-        const AutoPtr<EffectInstance> instance =
-            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe")));
-        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 4, 4);
-        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-        const Image image = ReadBack(target);
+        const Image image = RunProbe(probe, 4, 4);
 
         D3 diffuse{}, specular{};
         const int count = static_cast<int>(row.records.size());
@@ -224,11 +230,7 @@ TEST_F(MultiDrawBasicLighting, TheVertexStageLightsThePointWithItsOwnRecord) {
         "    return float4(output.uv, float(output.materialIndex) + 10.0 * float(output.textureIndex),\n"
         "                  float(output.renderState));\n"
         "}\n";
-    const AutoPtr<EffectInstance> instance =
-        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 3, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image image = ReadBack(target);
+    const Image image = RunProbe(probe, 3, 1);
 
     // The point moves by 1 along z in the world; the eye is at z = -3.
     const D3 P = {0.2, -0.1, 1.5}, N = {0, 0, -1}, L = {0, 0.6, -0.8};
