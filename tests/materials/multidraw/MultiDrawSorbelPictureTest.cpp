@@ -1276,22 +1276,28 @@ const std::vector<std::array<std::uint8_t, 4>> kGlossSlices = {
 // percentage-closer map that holds a nearer depth puts the first light in shadow but for its top left texel,
 // which lets it through, filtered between the texels; a variance map lets through what Chebyshev's bound
 // allows above the threshold; the third light casts no shadow.
+/// A Blinn-Phong material of this diffuse colour and glossiness, at half the specular level, in white.
+Material GlossyBlinnPhong(const char* name, const V3& diffuse, float glossiness) {
+    return Material{.name = name,
+                    .configure =
+                        [=](Uber& m) {
+                            m.DiffuseColor(ColorSource(
+                                vec3<float>(float(diffuse[0]), float(diffuse[1]), float(diffuse[2]))));
+                            m.SpecularLevel(FloatSource(0.5f));
+                            m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                            m.SpecularGlossiness(FloatSource(glossiness));
+                            m.HighlightType(Uber::BlinnPhong);
+                        },
+                    .diffuse = diffuse,
+                    .specularLevel = 0.5,
+                    .specular = {1, 1, 1},
+                    .glossiness = glossiness,
+                    .phong = true};
+}
+
 TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnvironment) {
     const auto material = [](const char* name, float glossiness) {
-        return Material{.name = name,
-                        .configure =
-                            [=](Uber& m) {
-                                m.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.75f, 0.5f)));
-                                m.SpecularLevel(FloatSource(0.5f));
-                                m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
-                                m.SpecularGlossiness(FloatSource(glossiness));
-                                m.HighlightType(Uber::BlinnPhong);
-                            },
-                        .diffuse = {0.75, 0.75, 0.5},
-                        .specularLevel = 0.5,
-                        .specular = {1, 1, 1},
-                        .glossiness = glossiness,
-                        .phong = true};
+        return GlossyBlinnPhong(name, {0.75, 0.75, 0.5}, glossiness);
     };
     const auto light = [](V3 direction, Light::Shadow shadow, std::array<std::uint8_t, 4> texel,
                           std::optional<std::uint8_t> corner = {}) {
@@ -1370,20 +1376,7 @@ TEST_F(MultiDrawSorbelPicture, WithoutAGlossyEnvironmentTheHighlightReflectsTheR
 // than the glossy environment's sharpest slice blends towards the radiance, one below it does not.
 TEST_F(MultiDrawSorbelPicture, ASharpHighlightBlendsTheGlossyEnvironmentIntoTheRadianceCube) {
     const auto material = [](const char* name, float glossiness) {
-        return Material{.name = name,
-                        .configure =
-                            [=](Uber& m) {
-                                m.DiffuseColor(ColorSource(vec3<float>(0.5f, 0.5f, 0.75f)));
-                                m.SpecularLevel(FloatSource(0.5f));
-                                m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
-                                m.SpecularGlossiness(FloatSource(glossiness));
-                                m.HighlightType(Uber::BlinnPhong);
-                            },
-                        .diffuse = {0.5, 0.5, 0.75},
-                        .specularLevel = 0.5,
-                        .specular = {1, 1, 1},
-                        .glossiness = glossiness,
-                        .phong = true};
+        return GlossyBlinnPhong(name, {0.5, 0.5, 0.75}, glossiness);
     };
     Draw({material("within the slices", 0.5f), material("beyond the sharpest slice", 0.97f)},
          {.lights = {{.kind = Light::Directional,
