@@ -1,6 +1,7 @@
 // Steps of the basic material's Direct3D 10/11 text that no OpenGL text has: glslang compiles the text with a
 // probe stage that calls its functions, spirv-cross turns it into GLSL, and the OpenGL driver runs it.
 
+#include "materials/HlslLiterals.h"
 #include "shaders/BasicMaterialTexts.h"
 #include "support/PictureTest.h"
 #include "support/PixelProbe.h"
@@ -454,21 +455,6 @@ TEST_F(BasicMaterialProbe, ARasterVertexCarriesTheDistancesOfThePlanesInUse) {
 }
 
 using V3 = std::array<double, 3>;
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    std::string number = text;
-    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
-}
-
-std::string Float3(const V3& v) {
-    return "float3(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ")";
-}
-
-std::string Float4(const std::array<double, 4>& v) {
-    return "float4(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ", " + Number(v[3]) + ")";
-}
 
 // The exponential variance shadow: fully lit beyond the border, else the lesser of Chebyshev's bounds of the
 // positive and the negative warped depth, above the threshold and raised to the power. The moments here are
