@@ -248,13 +248,22 @@ struct Light {
     std::array<double, 2> cone = {1, 1}; ///< Cosines: full intensity, cut-off.
     /// A shadow map of one texel, seen through identity transforms over the depth range 0 to 1; a cube map
     /// holds the distance from the light's position instead.
-    enum Shadow { None = 0, PCF = 1, Variance = 3, Cube = 5, CubeVariance = 6 } shadow = None;
+    enum Shadow {
+        None = 0,
+        PCF = 1,
+        Variance = 3,
+        Exponential = 4,
+        Cube = 5,
+        CubeVariance = 6,
+        CubeExponential = 7
+    } shadow = None;
     std::array<std::uint8_t, 4> shadowTexel = {};
     /// Where set, the depth of the map's top left texel, which the other three do not share; such a map is
     /// read unfiltered and clamped at its edges.
     std::optional<std::uint8_t> cornerDepth = {};
     double threshold = 0;
-    std::array<float, 2> range = {0, 1}; ///< The depths or distances that the map spans.
+    std::array<float, 2> range = {0, 1};     ///< The depths or distances that the map spans.
+    std::array<float, 2> exponents = {0, 0}; ///< Of an exponential map's positive and negative warps.
 };
 
 /// The lights and the view of a picture; the lighting view is the reverse of the view direction.
@@ -336,8 +345,19 @@ double Lit(const Light& light, const V3& Pw) {
                      bottom = test(u, v + texel) + (test(u + texel, v + texel) - test(u, v + texel)) * fu;
         return top + (bottom - top) * fv;
     }
-    const double variance = std::max(second - first * first, 1e-6), d = depth - first;
-    const double bound = std::max(depth <= first ? 1.0 : 0.0, variance / (variance + d * d));
+    // Chebyshev's bound of the moments at a depth, with the variance kept above a least one.
+    const auto chebyshev = [](double at, double mean, double square, double least) {
+        const double variance = std::max(square - mean * mean, least), d = at - mean;
+        return std::max(at <= mean ? 1.0 : 0.0, variance / (variance + d * d));
+    };
+    double bound = chebyshev(depth, first, second, 1e-6);
+    if (light.shadow == Light::Exponential || light.shadow == Light::CubeExponential) {
+        const double positive = std::exp(light.exponents[0] * depth),
+                     negative = -std::exp(-light.exponents[1] * depth);
+        bound =
+            std::min(chebyshev(positive, first, second, 1e-3 * positive * positive),
+                     chebyshev(negative, light.shadowTexel[2] / 255.0, light.shadowTexel[3] / 255.0, 1e-6));
+    }
     return std::clamp((bound - light.threshold) / (1 - light.threshold), 0.0, 1.0);
 }
 
@@ -642,6 +662,8 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
             EXPECT_TRUE(globals.Put("g_UberShadowMapRangeArray[0]",
                                     vec2<float>(light.range[0], light.range[1]), element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapThresholdArray[0]", float(light.threshold), element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapExpFactorArray[0]",
+                                    vec2<float>(light.exponents[0], light.exponents[1]), element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapLightViewXFormArray[0]", identity, element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapXFormArray[0]", identity, element));
         }
@@ -1321,8 +1343,10 @@ TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnviron
 }
 
 // A point light's cube shadow map holds the distance from the light: a pixel farther than the stored one lies
-// in its shadow, compared as it is or, in a variance map, by Chebyshev's bound.
-TEST_F(MultiDrawSorbelPicture, ACubeShadowMapHoldsTheDistanceFromTheLight) {
+// in its shadow, compared as it is or, in a variance map, by Chebyshev's bound. An exponential variance map,
+// plain or cube, bounds the light by the lesser of the bounds of the positively and the negatively warped
+// depth.
+TEST_F(MultiDrawSorbelPicture, CubeAndExponentialShadowMapsBoundTheirLight) {
     const Material lambert{.name = "Lambert",
                            .configure =
                                [](Uber& m) {
@@ -1330,18 +1354,26 @@ TEST_F(MultiDrawSorbelPicture, ACubeShadowMapHoldsTheDistanceFromTheLight) {
                                    m.SpecularLevel(FloatSource(0.0f));
                                },
                            .diffuse = {0.75, 0.75, 0.5}};
-    for (const Light::Shadow shadow : {Light::Cube, Light::CubeVariance}) {
-        SCOPED_TRACE(shadow);
-        // The map spans the distances from 0.25 to 1.75; 88 of the pixels lie within its 111 / 255 of that,
-        // none within 0.01 of it.
+    // The maps span the distances from 0.25 to 1.75. Within 111 / 255 of that lie 88 of the pixels, none
+    // within 0.01 of it.
+    const struct {
+        Light::Shadow shadow;
+        std::array<std::uint8_t, 4> texel;
+    } rows[] = {{Light::Cube, {111, 60, 0, 255}},
+                {Light::CubeVariance, {111, 60, 0, 255}},
+                {Light::CubeExponential, {200, 250, 10, 20}},
+                {Light::Exponential, {200, 250, 10, 20}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shadow);
         Draw({lambert}, {.lights = {{.kind = Light::Point,
                                      .color = {0.8f, 0.7f, 0.6f},
                                      .specular = {1, 1, 1},
                                      .position = {0, 0, 0},
-                                     .shadow = shadow,
-                                     .shadowTexel = {111, 60, 0, 255},
+                                     .shadow = row.shadow,
+                                     .shadowTexel = row.texel,
                                      .threshold = 0.25,
-                                     .range = {0.25f, 1.75f}}},
+                                     .range = {0.25f, 1.75f},
+                                     .exponents = {1.0f, 2.0f}}},
                          .shadowColor = {0.125f, 0.0625f, 0.25f},
                          .shadowDensity = 0.75f});
     }
