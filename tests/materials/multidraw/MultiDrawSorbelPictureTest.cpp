@@ -251,6 +251,7 @@ struct Light {
     enum Shadow {
         None = 0,
         PCF = 1,
+        Cascaded = 2,
         Variance = 3,
         Exponential = 4,
         Cube = 5,
@@ -264,6 +265,10 @@ struct Light {
     double threshold = 0;
     std::array<float, 2> range = {0, 1};     ///< The depths or distances that the map spans.
     std::array<float, 2> exponents = {0, 0}; ///< Of an exponential map's positive and negative warps.
+    /// Of a cascaded map: the view depths that split the cascades, and each cascade's transform. The map is
+    /// solid, so only the cascade and whether the point falls within it show.
+    std::array<float, 4> splits = {};
+    std::array<mat4<float>, 4> cascades = {};
 };
 
 /// The lights and the view of a picture; the lighting view is the reverse of the view direction.
@@ -322,8 +327,21 @@ V3 GlossOf(const Scene& scene, double glossiness) {
 
 /// How much of a light reaches the point `Pw` at depth 0.5 in its shadow map, or at its distance from the
 /// light in a cube map: 1 lit, 0 in shadow.
-double Lit(const Light& light, const V3& Pw) {
+double Lit(const Light& light, const V3& Pw, const V3& viewDirection) {
     const V3 away = Minus(Pw, light.position);
+    if (light.shadow == Light::Cascaded) {
+        const double viewDepth = Dot(Minus(Pw, {0, 0, -5}), viewDirection);
+        const int k = std::clamp(int(viewDepth > light.splits[0]) + int(viewDepth > light.splits[1]) +
+                                     int(viewDepth > light.splits[2]) + int(viewDepth > light.splits[3]),
+                                 0, 3);
+        const float* m = light.cascades[static_cast<std::size_t>(k)].m;
+        V3 Pn;
+        for (int c = 0; c < 3; ++c) {
+            Pn[static_cast<std::size_t>(c)] = Pw[0] * m[c] + Pw[1] * m[4 + c] + Pw[2] * m[8 + c] + m[12 + c];
+        }
+        const bool outside = std::ranges::any_of(Pn, [](double v) { return v < -1 || v > 1; });
+        return outside || Pn[2] <= light.shadowTexel[0] / 255.0 ? 1 : 0;
+    }
     const bool cube = light.shadow >= Light::Cube;
     const double depth = std::clamp(
         ((cube ? std::sqrt(Dot(away, away)) : 0.5) - light.range[0]) / (light.range[1] - light.range[0]), 0.0,
@@ -417,7 +435,9 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
                                                                              m.glossiness, m.anisotropy)
                                                 : UberLobes::WardIsotropic(Ns, L, V, m.glossiness);
         const double lit =
-            light.shadow == Light::None ? 1 : 1 - scene.shadowDensity + scene.shadowDensity * Lit(light, Pw);
+            light.shadow == Light::None
+                ? 1
+                : 1 - scene.shadowDensity + scene.shadowDensity * Lit(light, Pw, scene.viewDirection);
         for (int i = 0; i < 3; ++i) {
             const double shadowed =
                 scene.shadowColor[i] + (scale * light.color[i] - scene.shadowColor[i]) * lit;
@@ -666,6 +686,15 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
                                     vec2<float>(light.exponents[0], light.exponents[1]), element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapLightViewXFormArray[0]", identity, element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapXFormArray[0]", identity, element));
+            EXPECT_TRUE(globals.Put(
+                "g_UberCSMDepthSplitsArray[0]",
+                vec4<float>(light.splits[0], light.splits[1], light.splits[2], light.splits[3]), element));
+            // The globals' matrices are column-major: a host matrix goes there transposed, as an effect
+            // runtime hands it over, so that the program applies it to row vectors.
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_TRUE(globals.Put("g_UberCSMShadowMapXFormArray[0]",
+                                        Transpose(light.cascades[std::size_t(k)]), 4 * element + k));
+            }
         }
     }
     EXPECT_TRUE(globals.Put("g_UberShadowMapShadowColor", three(scene.shadowColor)));
@@ -1374,6 +1403,34 @@ TEST_F(MultiDrawSorbelPicture, CubeAndExponentialShadowMapsBoundTheirLight) {
                                      .threshold = 0.25,
                                      .range = {0.25f, 1.75f},
                                      .exponents = {1.0f, 2.0f}}},
+                         .shadowColor = {0.125f, 0.0625f, 0.25f},
+                         .shadowDensity = 0.75f});
+    }
+}
+
+// A cascaded map takes the cascade of the pixel's view depth, from the splits, and lights what falls outside
+// that cascade's cube. Here the view depth is 5.5, the third cascade's, which stretches x twice.
+TEST_F(MultiDrawSorbelPicture, ACascadedShadowTakesTheCascadeOfTheViewDepth) {
+    const Material lambert{.name = "Lambert",
+                           .configure =
+                               [](Uber& m) {
+                                   m.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.75f, 0.5f)));
+                                   m.SpecularLevel(FloatSource(0.0f));
+                               },
+                           .diffuse = {0.75, 0.75, 0.5}};
+    mat4<float> beyond, stretched;
+    beyond.m[12] = 10;
+    stretched.m[0] = 2;
+    for (const std::array<float, 4> splits : {std::array<float, 4>{1, 2, 6, 8}, {1, 2, 3, 4}}) {
+        SCOPED_TRACE(splits[2]);
+        Draw({lambert}, {.lights = {{.kind = Light::Directional,
+                                     .color = {0.8f, 0.7f, 0.6f},
+                                     .specular = {1, 1, 1},
+                                     .direction = {0.6f, 0.0f, -0.8f},
+                                     .shadow = Light::Cascaded,
+                                     .shadowTexel = {64, 0, 0, 255},
+                                     .splits = splits,
+                                     .cascades = {beyond, beyond, stretched, beyond}}},
                          .shadowColor = {0.125f, 0.0625f, 0.25f},
                          .shadowDensity = 0.75f});
     }
