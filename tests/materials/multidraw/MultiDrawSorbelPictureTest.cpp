@@ -328,8 +328,22 @@ V3 GlossOf(const Scene& scene, double glossiness) {
 /// How much of a light reaches the point `Pw` at depth 0.5 in its shadow map, or at its distance from the
 /// light in a cube map: 1 lit, 0 in shadow.
 double Lit(const Light& light, const V3& Pw, const V3& viewDirection) {
-    const V3 away = Minus(Pw, light.position);
+    const double first = light.shadowTexel[0] / 255.0, second = light.shadowTexel[1] / 255.0;
+    // Four tests of a map of two by two texels, a texel apart from (u, v), weighed by where it lies between
+    // them; the top left texel may hold a depth of its own.
+    const auto filtered = [&](double u, double v, double depth) {
+        const auto test = [&](double tu, double tv) {
+            const bool corner = light.cornerDepth && tu < 0.5 && tv < 0.5;
+            return depth <= (corner ? *light.cornerDepth / 255.0 : first) ? 1.0 : 0.0;
+        };
+        const double texel = 0.5, fu = 2 * u - std::floor(2 * u), fv = 2 * v - std::floor(2 * v);
+        const double top = test(u, v) + (test(u + texel, v) - test(u, v)) * fu,
+                     bottom = test(u, v + texel) + (test(u + texel, v + texel) - test(u, v + texel)) * fu;
+        return top + (bottom - top) * fv;
+    };
     if (light.shadow == Light::Cascaded) {
+        // The cascade of the view depth, through its transform; each takes a quarter of the map, from the top
+        // left by rows.
         const double viewDepth = Dot(Minus(Pw, {0, 0, -5}), viewDirection);
         const int k = std::clamp(int(viewDepth > light.splits[0]) + int(viewDepth > light.splits[1]) +
                                      int(viewDepth > light.splits[2]) + int(viewDepth > light.splits[3]),
@@ -339,29 +353,23 @@ double Lit(const Light& light, const V3& Pw, const V3& viewDirection) {
         for (int c = 0; c < 3; ++c) {
             Pn[static_cast<std::size_t>(c)] = Pw[0] * m[c] + Pw[1] * m[4 + c] + Pw[2] * m[8 + c] + m[12 + c];
         }
-        const bool outside = std::ranges::any_of(Pn, [](double v) { return v < -1 || v > 1; });
-        return outside || Pn[2] <= light.shadowTexel[0] / 255.0 ? 1 : 0;
+        if (std::ranges::any_of(Pn, [](double v) { return v < -1 || v > 1; })) {
+            return 1;
+        }
+        const double qu = k % 2 == 0 ? 0.25 : 0.75, qv = k <= 1 ? 0.25 : 0.75;
+        return filtered(Pn[0] * 0.25 + qu - 0.25, -Pn[1] * 0.25 + qv - 0.25, Pn[2]);
     }
+    const V3 away = Minus(Pw, light.position);
     const bool cube = light.shadow >= Light::Cube;
     const double depth = std::clamp(
         ((cube ? std::sqrt(Dot(away, away)) : 0.5) - light.range[0]) / (light.range[1] - light.range[0]), 0.0,
         1.0);
-    const double first = light.shadowTexel[0] / 255.0, second = light.shadowTexel[1] / 255.0;
     if (light.shadow == Light::Cube) {
         return depth <= first ? 1 : 0;
     }
     if (light.shadow == Light::PCF) {
-        // Four tests a texel apart, from half a texel before the point, weighed by where it lies between
-        // them.
-        const auto test = [&](double u, double v) {
-            const bool corner = light.cornerDepth && u < 0.5 && v < 0.5;
-            return depth <= (corner ? *light.cornerDepth / 255.0 : first) ? 1.0 : 0.0;
-        };
-        const double texel = 0.5, u = Pw[0] * 0.5 + 0.5 - 0.5 * texel, v = -Pw[1] * 0.5 + 0.5 - 0.5 * texel;
-        const double fu = 2 * u - std::floor(2 * u), fv = 2 * v - std::floor(2 * v);
-        const double top = test(u, v) + (test(u + texel, v) - test(u, v)) * fu,
-                     bottom = test(u, v + texel) + (test(u + texel, v + texel) - test(u, v + texel)) * fu;
-        return top + (bottom - top) * fv;
+        // From half a texel before the point.
+        return filtered(Pw[0] * 0.5 + 0.25, -Pw[1] * 0.5 + 0.25, depth);
     }
     // Chebyshev's bound of the moments at a depth, with the variance kept above a least one.
     const auto chebyshev = [](double at, double mean, double square, double least) {
@@ -1409,7 +1417,9 @@ TEST_F(MultiDrawSorbelPicture, CubeAndExponentialShadowMapsBoundTheirLight) {
 }
 
 // A cascaded map takes the cascade of the pixel's view depth, from the splits, and lights what falls outside
-// that cascade's cube. Here the view depth is 5.5, the third cascade's, which stretches x twice.
+// that cascade's cube; within, it reads the cascade's quarter of the map. Here the view depth is 5.5, by the
+// splits the second or the third cascade's, which stretch x twice, or the fourth's, which lies beyond the
+// point; the map's top left texel lets the light through.
 TEST_F(MultiDrawSorbelPicture, ACascadedShadowTakesTheCascadeOfTheViewDepth) {
     const Material lambert{.name = "Lambert",
                            .configure =
@@ -1421,16 +1431,17 @@ TEST_F(MultiDrawSorbelPicture, ACascadedShadowTakesTheCascadeOfTheViewDepth) {
     mat4<float> beyond, stretched;
     beyond.m[12] = 10;
     stretched.m[0] = 2;
-    for (const std::array<float, 4> splits : {std::array<float, 4>{1, 2, 6, 8}, {1, 2, 3, 4}}) {
-        SCOPED_TRACE(splits[2]);
+    for (const std::array<float, 4> splits : {std::array<float, 4>{1, 6, 7, 8}, {1, 2, 6, 8}, {1, 2, 3, 4}}) {
+        SCOPED_TRACE(testing::Message() << splits[1] << ", " << splits[2]);
         Draw({lambert}, {.lights = {{.kind = Light::Directional,
                                      .color = {0.8f, 0.7f, 0.6f},
                                      .specular = {1, 1, 1},
                                      .direction = {0.6f, 0.0f, -0.8f},
                                      .shadow = Light::Cascaded,
                                      .shadowTexel = {64, 0, 0, 255},
+                                     .cornerDepth = 255,
                                      .splits = splits,
-                                     .cascades = {beyond, beyond, stretched, beyond}}},
+                                     .cascades = {beyond, stretched, stretched, beyond}}},
                          .shadowColor = {0.125f, 0.0625f, 0.25f},
                          .shadowDensity = 0.75f});
     }
