@@ -506,15 +506,24 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     }
 }
 
-// The nested data of an instance keeps the calling thread's instance of a nested effect until it is cleared.
-TEST_F(ActivationTest, TheNestedDataKeepsAThreadsInstanceUntilItIsCleared) {
+// The nested data of an instance keeps the calling thread's instance of a nested effect until it is replaced
+// or cleared.
+TEST_F(ActivationTest, TheNestedDataKeepsAThreadsInstanceUntilItIsReplacedOrCleared) {
     const AutoPtr<EffectInstance> owner = InstanceWith("float a;");
     owner->InitNestedEffectData(*owner->Effect());
     auto& data = dynamic_cast<NestedEffectData&>(*owner->EffectData());
+    const AutoPtr<EffectInstance> replaced = InstanceWith("float b;");
+    data.LocalInstance(replaced);
     const AutoPtr<EffectInstance> local = InstanceWith("float b;");
     data.LocalInstance(local);
     EXPECT_EQ(data.LocalInstance(), local);
     EXPECT_EQ(local->RefCount(), 2);
+    EXPECT_EQ(replaced->RefCount(), 1);
+    replaced->Values().ClearDirty();
+    local->Values().ClearDirty();
+    data.SetDirty();
+    EXPECT_FALSE(replaced->Values().IsDirty()) << "replaced, no longer the data's";
+    EXPECT_TRUE(local->Values().IsDirty());
 
     owner->ClearThreadSpecificInstances();
     EXPECT_EQ(data.LocalInstance(), nullptr);
