@@ -506,6 +506,15 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     }
 }
 
+// An instance counts its own bytes and its values', and once it has one, its override state's.
+TEST_F(ActivationTest, AnInstancesSizeHoldsItsValuesAndItsOverrideState) {
+    const AutoPtr<EffectInstance> instance = InstanceWith("float4 tint; int count;");
+    const std::uint64_t bare = instance->SizeInMemory(EMemoryScope::All);
+    EXPECT_EQ(bare, sizeof(EffectInstance) + instance->Values().SizeInMemory(EMemoryScope::All));
+    const OverrideDeviceState& state = instance->OverrideState();
+    EXPECT_EQ(instance->SizeInMemory(EMemoryScope::All), bare + state.SizeInMemory(EMemoryScope::All));
+}
+
 // The nested data of an instance keeps the calling thread's instance of a nested effect until it is replaced
 // or cleared.
 TEST_F(ActivationTest, TheNestedDataKeepsAThreadsInstanceUntilItIsReplacedOrCleared) {
