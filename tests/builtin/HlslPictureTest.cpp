@@ -356,9 +356,10 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
 }
 
 /// `text` with the stream of its geometry stage replaced by one of the probe's own, which counts the vertices
-/// and strips that it is given and sums each vertex's `weight` times its place in the stream.
+/// and strips that it is given and sums each vertex's `weight` times its place in the stream. The stream is
+/// declared before the first `before`.
 std::string WithCountingStream(std::string text, const std::string& stream, const std::string& vertex,
-                               const std::string& weight) {
+                               const std::string& weight, const std::string& before = "[maxvertexcount") {
     text = std::regex_replace(text, std::regex(stream), "CountingStream");
     text = std::regex_replace(text, std::regex(R"(stream\.Append\()"), "Append(stream, ");
     text = std::regex_replace(text, std::regex(R"(stream\.RestartStrip\(\))"), "RestartStrip(stream)");
@@ -375,7 +376,7 @@ void Append(inout CountingStream stream, )" +
 }
 void RestartStrip(inout CountingStream stream) { stream.strips += 1; }
 )";
-    text.insert(text.find("[maxvertexcount"), counter);
+    text.insert(text.find(before), counter);
     return text;
 }
 
@@ -404,6 +405,62 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
     const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
     RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
     EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(12, 4, 6 + 2 * 15 + 3 * 24 + 4 * 33, 1)));
+}
+
+// The geometry stages of a wide line end each piece of its outline as a strip of its own: a body of two cross
+// sections, and here, a segment without neighbours, a square cap of two at either end.
+TEST_F(HlslPicture, EachPieceOfAWideLinesOutlineIsAStripOfItsOwn) {
+    std::string text(kLineTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE Main"));
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    RasterVertex points[4];
+    for (int i = 0; i < 4; ++i) {
+        points[i].position = float4(i < 2 ? 0.0 : 0.5, 0.0, 0.5, 1.0);
+        points[i].varyings.clipPosition = points[i].position;
+    }
+    CountingStream stream;
+    stream.appended = 0;
+    stream.strips = 0;
+    stream.places = 0.0;
+    if (position.x < 1.0) GS_WideAABodies(points, stream);
+    else GS_WideAASquareCaps(points, stream);
+    return float4(stream.appended, stream.strips, stream.places, 1.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(WithCountingStream(text, "TriangleStream<RasterVertex>",
+                                                            "RasterVertex", "1.0", "void EmitVaryings(") +
+                                             probe,
+                                         "PS_Probe", "-DEXTRUSION_SM4 -DLINECAP_SQUARE")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 2, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    EXPECT_THAT(pixels.At(0, 0), IsColor(Color(4, 1, 10, 1))) << "a body";
+    EXPECT_THAT(pixels.At(1, 0), IsColor(Color(8, 2, 36, 1))) << "two caps";
+}
+
+// A curve's hull stage asks for one line, in eight steps for each level of detail, at most 64.
+TEST_F(HlslPicture, ALineCurveIsOneLineInStepsOfItsDetail) {
+    std::string text(kLineTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE Main"));
+    const std::string detail = "UNIFORM float gGeomLOD : GeomLOD = 8.0;";
+    ASSERT_NE(text.find(detail), std::string::npos);
+    text.replace(text.find(detail), detail.size(), "static float gGeomLOD = 8.0;");
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    gGeomLOD = position.x < 1.0 ? 3.0 : 9.0;
+    TessellationFactors factors = ComputeFactors();
+    return float4(factors.linesAndSteps[0], factors.linesAndSteps[1], 0.0, 1.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(text + probe, "PS_Probe", "-DTESSELLATION -DBEZIER -DCUBICBEZIER")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 2, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    EXPECT_THAT(pixels.At(0, 0), IsColor(Color(1, 24, 0, 1)));
+    EXPECT_THAT(pixels.At(1, 0), IsColor(Color(1, 64, 0, 1)));
 }
 
 // The silhouette's geometry stage draws the edges of a front face whose neighbour faces away, and its borders
