@@ -355,6 +355,28 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
     }
 }
 
+// A radial cascade vertex carries its offset from the camera, whose length the pixel stage takes.
+TEST_F(HlslPicture, ARadialCascadeVertexCarriesItsOffsetFromTheCamera) {
+    std::string text(kDepthMapTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE TECHNIQUE_NAME"));
+    const std::string camera = "UNIFORM float3 gWorldCameraPosition : WorldCameraPosition;";
+    ASSERT_NE(text.find(camera), std::string::npos);
+    text.replace(text.find(camera), camera.size(),
+                 "static const float3 gWorldCameraPosition = float3(0.5, 1.0, -2.0);");
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    WorldVertex world;
+    world.position = float4(1.0, 2.0, 3.0, 1.0);
+    return float4(InCascade(world, 1u).varyings.fromCamera, 1.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(text + probe, "PS_Probe", "-DCSMMV -DRADIAL -DNO_CLIP")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(0.5f, 1, 5, 1)));
+}
+
 /// `text` with the stream of its geometry stage replaced by one of the probe's own, which counts the vertices
 /// and strips that it is given and sums each vertex's `weight` times its place in the stream. The stream is
 /// declared before the first `before`.
