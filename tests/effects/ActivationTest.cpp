@@ -533,6 +533,14 @@ TEST_F(ActivationTest, TheNestedDataKeepsAThreadsInstanceUntilItIsReplacedOrClea
     data.SetDirty();
     EXPECT_FALSE(replaced->Values().IsDirty()) << "replaced, no longer the data's";
     EXPECT_TRUE(local->Values().IsDirty());
+    // The owner's marks pass to the thread's instance, once.
+    for (const bool ownerDirty : {true, false}) {
+        owner->Values().SetIsDirty(ownerDirty);
+        local->Values().ClearDirty();
+        data.TakeDirtyMarks(*owner);
+        EXPECT_EQ(local->Values().IsDirty(), ownerDirty);
+        EXPECT_FALSE(owner->Values().IsDirty());
+    }
 
     owner->ClearThreadSpecificInstances();
     EXPECT_EQ(data.LocalInstance(), nullptr);
