@@ -377,6 +377,32 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
     EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(0.5f, 1, 5, 1)));
 }
 
+// Direct3D 9 clips a draw by its clip position, so the plain stages of a clipped draw that is layered by draw
+// order carry its depth to the pixel and write it there.
+TEST_F(HlslPicture, AClippedDirect3D9DrawInDrawOrderWritesItsDepthPerPixel) {
+    std::string text(kGradientTexts.direct3D9);
+    text.resize(text.find("// The technique TECHNIQUE_NAME"));
+    const std::string order = "UNIFORM float gDrawOrderZ : DrawOrderZ = 1.0;";
+    ASSERT_NE(text.find(order), std::string::npos);
+    text.replace(text.find(order), order.size(), "static const float gDrawOrderZ = 0.75;");
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    VertexInput input;
+    input.inPosition = float3(0.0, 0.0, 0.5);
+    input.inUV = float2(0.0, 0.0);
+    input.inDrawOrder = 0.5;
+    RasterVertex vertex = VS_Gradient(input);
+    PixelOutput pixel = PS_Gradient(vertex.varyings);
+    return float4(vertex.varyings.depth, pixel.depth, 0.0, 1.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
+        text + probe, "PS_Probe", "--hlsl-dx9-compatible -DPOSITION=SV_Position -DDRAW_ORDER_Z -DCLIPPING")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(0.25f, 0.25f, 0, 1)));
+}
+
 /// `text` with the stream of its geometry stage replaced by one of the probe's own, which counts the vertices
 /// and strips that it is given and sums each vertex's `weight` times its place in the stream. The stream is
 /// declared before the first `before`.
