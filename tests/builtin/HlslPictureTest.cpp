@@ -377,30 +377,51 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
     EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(0.5f, 1, 5, 1)));
 }
 
-// Direct3D 9 clips a draw by its clip position, so the plain stages of a clipped draw that is layered by draw
-// order carry its depth to the pixel and write it there.
+// Direct3D 9 clips a draw by its clip position, so the stages of a clipped draw that is layered by draw order
+// carry its depth to the pixel and write it there.
 TEST_F(HlslPicture, AClippedDirect3D9DrawInDrawOrderWritesItsDepthPerPixel) {
-    std::string text(kGradientTexts.direct3D9);
-    text.resize(text.find("// The technique TECHNIQUE_NAME"));
-    const std::string order = "UNIFORM float gDrawOrderZ : DrawOrderZ = 1.0;";
-    ASSERT_NE(text.find(order), std::string::npos);
-    text.replace(text.find(order), order.size(), "static const float gDrawOrderZ = 0.75;");
-    const std::string probe = R"(
-float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    const struct {
+        std::string_view text;
+        const char *end, *stages;
+    } effects[] = {{kGradientTexts.direct3D9, "// The technique TECHNIQUE_NAME", R"(
     VertexInput input;
     input.inPosition = float3(0.0, 0.0, 0.5);
     input.inUV = float2(0.0, 0.0);
     input.inDrawOrder = 0.5;
-    RasterVertex vertex = VS_Gradient(input);
-    PixelOutput pixel = PS_Gradient(vertex.varyings);
-    return float4(vertex.varyings.depth, pixel.depth, 0.0, 1.0);
-}
-)";
-    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
-        text + probe, "PS_Probe", "--hlsl-dx9-compatible -DPOSITION=SV_Position -DDRAW_ORDER_Z -DCLIPPING")));
-    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(0.25f, 0.25f, 0, 1)));
+    Varyings v = VS_Gradient(input).varyings;
+    PixelOutput pixel = PS_Gradient(v);)"},
+                   {kSolidTexts.direct3D9, "technique Main", R"(
+    SurfacePoint p = EmptySurfacePoint();
+    p.drawOrder = 0.5;
+    Varyings v = Project(p);
+    PixelOutput pixel = PS_Solid(v);)"},
+                   {kLineTexts.direct3D9, "technique Main", R"(
+    LinePoint p;
+    p.position = float4(0.0, 0.0, 0.5, 1.0);
+    p.color = float4(1.0, 1.0, 1.0, 1.0);
+    p.uv = float2(0.0, 0.0);
+    p.antialiasData = float3(0.0, 0.0, 0.0);
+    p.extrusion = float3(0.0, 0.0, 0.0);
+    p.drawOrder = 0.5;
+    Varyings v = Project(p);
+    PixelOutput pixel = PS_Solid(v);)"}};
+    for (const auto& [whole, end, stages] : effects) {
+        std::string text(whole);
+        SCOPED_TRACE(text.substr(0, 40));
+        text.resize(text.find(end));
+        const std::string order = "UNIFORM float gDrawOrderZ : DrawOrderZ = 1.0;";
+        ASSERT_NE(text.find(order), std::string::npos);
+        text.replace(text.find(order), order.size(), "static const float gDrawOrderZ = 0.75;");
+        const std::string probe =
+            std::string("float4 PS_Probe(float4 position : SV_Position) : SV_Target {") + stages +
+            "\n    return float4(v.depth, pixel.depth, 0.0, 1.0);\n}\n";
+        const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(
+            HlslProbeAsGlsl(text + probe, "PS_Probe",
+                            "--hlsl-dx9-compatible -DPOSITION=SV_Position -DDRAW_ORDER_Z -DCLIPPING")));
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(0.25f, 0.25f, 0, 1)));
+    }
 }
 
 /// `text` with the stream of its geometry stage replaced by one of the probe's own, which counts the vertices
