@@ -532,6 +532,71 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
     EXPECT_THAT(pixels.At(1, 0), IsColor(Color(1, 64, 0, 1)));
 }
 
+// The solid text's geometry stages: one streams each triangle's corners out in order, as one strip; the other
+// makes a sprite of a point, a clockwise strip from the top left, its side in pixels twice the point size.
+TEST_F(HlslPicture, TheSolidGeometryStagesStreamOutTrianglesAndMakeSprites) {
+    const auto replace = [](std::string& text, const std::string& declaration, const std::string& constant) {
+        ASSERT_NE(text.find(declaration), std::string::npos) << declaration;
+        text.replace(text.find(declaration), declaration.size(), constant);
+    };
+    std::string streamed(kSolidTexts.direct3D10);
+    streamed.resize(streamed.find("TECHNIQUE Main"));
+    const std::string streamProbe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    SurfacePoint corners[3];
+    for (int i = 0; i < 3; ++i) {
+        corners[i] = EmptySurfacePoint();
+        corners[i].position = float4(i + 1, 0.0, 0.0, 1.0);
+        corners[i].normal = float3(0.0, i + 1, 0.0);
+        corners[i].uv = float2(0.0, i + 1);
+    }
+    CountingStream stream;
+    stream.appended = 0;
+    stream.strips = 0;
+    stream.places = 0.0;
+    GS_StreamOut(corners, stream);
+    return float4(stream.appended, stream.strips, stream.places, 1.0);
+}
+)";
+    std::string sprites(kSolidTexts.direct3D10);
+    sprites.resize(sprites.find("TECHNIQUE Main"));
+    ASSERT_NO_FATAL_FAILURE(replace(sprites, "UNIFORM float gPointSize : PointSize = 1.0;",
+                                    "static const float gPointSize = 4.0;"));
+    ASSERT_NO_FATAL_FAILURE(replace(sprites, "UNIFORM float2 gViewportPixelSize : ViewportPixelSize;",
+                                    "static const float2 gViewportPixelSize = float2(8.0, 8.0);"));
+    const std::string spriteProbe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    RasterVertex centre[1];
+    centre[0].varyings.clipPosition = float4(0.0, 0.0, 0.5, 1.0);
+    centre[0].position = centre[0].varyings.clipPosition;
+    CountingStream stream;
+    stream.appended = 0;
+    stream.strips = 0;
+    stream.places = 0.0;
+    GS_PointSprite(centre, stream);
+    return float4(stream.appended, stream.strips, stream.places, 1.0);
+}
+)";
+    const struct {
+        std::string text, probe;
+        const char *stream, *vertex, *weight, *before, *macros;
+        Color expected;
+    } stages[] = {{streamed, streamProbe, "TriangleStream<StreamedVertex>", "StreamedVertex",
+                   "v.position.x + 10.0 * v.normal.y + 100.0 * v.uv.y", "[maxvertexcount(3)]", "-DSTREAMOUT",
+                   Color(3, 1, 111 * (1 + 4 + 9), 1)},
+                  {sprites, spriteProbe, "TriangleStream<RasterVertex>", "RasterVertex",
+                   "v.varyings.clipPosition.x + 10.0 * v.varyings.clipPosition.y", "[maxvertexcount(4)]",
+                   "-DPOINT_SPRITE", Color(4, 1, 1 * 4.5f + 2 * 5.5f - 3 * 5.5f - 4 * 4.5f, 1)}};
+    for (const auto& [text, probe, stream, vertex, weight, before, macros, expected] : stages) {
+        SCOPED_TRACE(macros);
+        const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
+            WithCountingStream(text, stream, vertex, weight, before) + probe, "PS_Probe", macros)));
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(expected));
+    }
+}
+
 // The silhouette's geometry stage draws the edges of a front face whose neighbour faces away, and its borders
 // only when asked to: here the edge from the first corner to the second, and the border from the third to the
 // first.
