@@ -355,10 +355,80 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
     }
 }
 
+// A radial cascade vertex carries its offset from the camera, whose length the pixel stage takes.
+TEST_F(HlslPicture, ARadialCascadeVertexCarriesItsOffsetFromTheCamera) {
+    std::string text(kDepthMapTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE TECHNIQUE_NAME"));
+    const std::string camera = "UNIFORM float3 gWorldCameraPosition : WorldCameraPosition;";
+    ASSERT_NE(text.find(camera), std::string::npos);
+    text.replace(text.find(camera), camera.size(),
+                 "static const float3 gWorldCameraPosition = float3(0.5, 1.0, -2.0);");
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    WorldVertex world;
+    world.position = float4(1.0, 2.0, 3.0, 1.0);
+    return float4(InCascade(world, 1u).varyings.fromCamera, 1.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(text + probe, "PS_Probe", "-DCSMMV -DRADIAL -DNO_CLIP")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(0.5f, 1, 5, 1)));
+}
+
+// Direct3D 9 clips a draw by its clip position, so the stages of a clipped draw that is layered by draw order
+// carry its depth to the pixel and write it there.
+TEST_F(HlslPicture, AClippedDirect3D9DrawInDrawOrderWritesItsDepthPerPixel) {
+    const struct {
+        std::string_view text;
+        const char *end, *stages;
+    } effects[] = {{kGradientTexts.direct3D9, "// The technique TECHNIQUE_NAME", R"(
+    VertexInput input;
+    input.inPosition = float3(0.0, 0.0, 0.5);
+    input.inUV = float2(0.0, 0.0);
+    input.inDrawOrder = 0.5;
+    Varyings v = VS_Gradient(input).varyings;
+    PixelOutput pixel = PS_Gradient(v);)"},
+                   {kSolidTexts.direct3D9, "technique Main", R"(
+    SurfacePoint p = EmptySurfacePoint();
+    p.drawOrder = 0.5;
+    Varyings v = Project(p);
+    PixelOutput pixel = PS_Solid(v);)"},
+                   {kLineTexts.direct3D9, "technique Main", R"(
+    LinePoint p;
+    p.position = float4(0.0, 0.0, 0.5, 1.0);
+    p.color = float4(1.0, 1.0, 1.0, 1.0);
+    p.uv = float2(0.0, 0.0);
+    p.antialiasData = float3(0.0, 0.0, 0.0);
+    p.extrusion = float3(0.0, 0.0, 0.0);
+    p.drawOrder = 0.5;
+    Varyings v = Project(p);
+    PixelOutput pixel = PS_Solid(v);)"}};
+    for (const auto& [whole, end, stages] : effects) {
+        std::string text(whole);
+        SCOPED_TRACE(text.substr(0, 40));
+        text.resize(text.find(end));
+        const std::string order = "UNIFORM float gDrawOrderZ : DrawOrderZ = 1.0;";
+        ASSERT_NE(text.find(order), std::string::npos);
+        text.replace(text.find(order), order.size(), "static const float gDrawOrderZ = 0.75;");
+        const std::string probe =
+            std::string("float4 PS_Probe(float4 position : SV_Position) : SV_Target {") + stages +
+            "\n    return float4(v.depth, pixel.depth, 0.0, 1.0);\n}\n";
+        const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(
+            HlslProbeAsGlsl(text + probe, "PS_Probe",
+                            "--hlsl-dx9-compatible -DPOSITION=SV_Position -DDRAW_ORDER_Z -DCLIPPING")));
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(0.25f, 0.25f, 0, 1)));
+    }
+}
+
 /// `text` with the stream of its geometry stage replaced by one of the probe's own, which counts the vertices
-/// and strips that it is given and sums each vertex's `weight` times its place in the stream.
+/// and strips that it is given and sums each vertex's `weight` times its place in the stream. The stream is
+/// declared before the first `before`.
 std::string WithCountingStream(std::string text, const std::string& stream, const std::string& vertex,
-                               const std::string& weight) {
+                               const std::string& weight, const std::string& before = "[maxvertexcount") {
     text = std::regex_replace(text, std::regex(stream), "CountingStream");
     text = std::regex_replace(text, std::regex(R"(stream\.Append\()"), "Append(stream, ");
     text = std::regex_replace(text, std::regex(R"(stream\.RestartStrip\(\))"), "RestartStrip(stream)");
@@ -375,7 +445,7 @@ void Append(inout CountingStream stream, )" +
 }
 void RestartStrip(inout CountingStream stream) { stream.strips += 1; }
 )";
-    text.insert(text.find("[maxvertexcount"), counter);
+    text.insert(text.find(before), counter);
     return text;
 }
 
@@ -404,6 +474,127 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
     const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
     RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
     EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(12, 4, 6 + 2 * 15 + 3 * 24 + 4 * 33, 1)));
+}
+
+// The geometry stages of a wide line end each piece of its outline as a strip of its own: a body of two cross
+// sections, and here, a segment without neighbours, a square cap of two at either end.
+TEST_F(HlslPicture, EachPieceOfAWideLinesOutlineIsAStripOfItsOwn) {
+    std::string text(kLineTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE Main"));
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    RasterVertex points[4];
+    for (int i = 0; i < 4; ++i) {
+        points[i].position = float4(i < 2 ? 0.0 : 0.5, 0.0, 0.5, 1.0);
+        points[i].varyings.clipPosition = points[i].position;
+    }
+    CountingStream stream;
+    stream.appended = 0;
+    stream.strips = 0;
+    stream.places = 0.0;
+    if (position.x < 1.0) GS_WideAABodies(points, stream);
+    else GS_WideAASquareCaps(points, stream);
+    return float4(stream.appended, stream.strips, stream.places, 1.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(WithCountingStream(text, "TriangleStream<RasterVertex>",
+                                                            "RasterVertex", "1.0", "void EmitVaryings(") +
+                                             probe,
+                                         "PS_Probe", "-DEXTRUSION_SM4 -DLINECAP_SQUARE")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 2, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    EXPECT_THAT(pixels.At(0, 0), IsColor(Color(4, 1, 10, 1))) << "a body";
+    EXPECT_THAT(pixels.At(1, 0), IsColor(Color(8, 2, 36, 1))) << "two caps";
+}
+
+// A curve's hull stage asks for one line, in eight steps for each level of detail, at most 64.
+TEST_F(HlslPicture, ALineCurveIsOneLineInStepsOfItsDetail) {
+    std::string text(kLineTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE Main"));
+    const std::string detail = "UNIFORM float gGeomLOD : GeomLOD = 8.0;";
+    ASSERT_NE(text.find(detail), std::string::npos);
+    text.replace(text.find(detail), detail.size(), "static float gGeomLOD = 8.0;");
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    gGeomLOD = position.x < 1.0 ? 3.0 : 9.0;
+    TessellationFactors factors = ComputeFactors();
+    return float4(factors.linesAndSteps[0], factors.linesAndSteps[1], 0.0, 1.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(text + probe, "PS_Probe", "-DTESSELLATION -DBEZIER -DCUBICBEZIER")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 2, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    EXPECT_THAT(pixels.At(0, 0), IsColor(Color(1, 24, 0, 1)));
+    EXPECT_THAT(pixels.At(1, 0), IsColor(Color(1, 64, 0, 1)));
+}
+
+// The solid text's geometry stages: one streams each triangle's corners out in order, as one strip; the other
+// makes a sprite of a point, a clockwise strip from the top left, its side in pixels twice the point size.
+TEST_F(HlslPicture, TheSolidGeometryStagesStreamOutTrianglesAndMakeSprites) {
+    const auto replace = [](std::string& text, const std::string& declaration, const std::string& constant) {
+        ASSERT_NE(text.find(declaration), std::string::npos) << declaration;
+        text.replace(text.find(declaration), declaration.size(), constant);
+    };
+    std::string streamed(kSolidTexts.direct3D10);
+    streamed.resize(streamed.find("TECHNIQUE Main"));
+    const std::string streamProbe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    SurfacePoint corners[3];
+    for (int i = 0; i < 3; ++i) {
+        corners[i] = EmptySurfacePoint();
+        corners[i].position = float4(i + 1, 0.0, 0.0, 1.0);
+        corners[i].normal = float3(0.0, i + 1, 0.0);
+        corners[i].uv = float2(0.0, i + 1);
+    }
+    CountingStream stream;
+    stream.appended = 0;
+    stream.strips = 0;
+    stream.places = 0.0;
+    GS_StreamOut(corners, stream);
+    return float4(stream.appended, stream.strips, stream.places, 1.0);
+}
+)";
+    std::string sprites(kSolidTexts.direct3D10);
+    sprites.resize(sprites.find("TECHNIQUE Main"));
+    ASSERT_NO_FATAL_FAILURE(replace(sprites, "UNIFORM float gPointSize : PointSize = 1.0;",
+                                    "static const float gPointSize = 4.0;"));
+    ASSERT_NO_FATAL_FAILURE(replace(sprites, "UNIFORM float2 gViewportPixelSize : ViewportPixelSize;",
+                                    "static const float2 gViewportPixelSize = float2(8.0, 8.0);"));
+    const std::string spriteProbe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    RasterVertex centre[1];
+    centre[0].varyings.clipPosition = float4(0.0, 0.0, 0.5, 1.0);
+    centre[0].position = centre[0].varyings.clipPosition;
+    CountingStream stream;
+    stream.appended = 0;
+    stream.strips = 0;
+    stream.places = 0.0;
+    GS_PointSprite(centre, stream);
+    return float4(stream.appended, stream.strips, stream.places, 1.0);
+}
+)";
+    const struct {
+        std::string text, probe;
+        const char *stream, *vertex, *weight, *before, *macros;
+        Color expected;
+    } stages[] = {{streamed, streamProbe, "TriangleStream<StreamedVertex>", "StreamedVertex",
+                   "v.position.x + 10.0 * v.normal.y + 100.0 * v.uv.y", "[maxvertexcount(3)]", "-DSTREAMOUT",
+                   Color(3, 1, 111 * (1 + 4 + 9), 1)},
+                  {sprites, spriteProbe, "TriangleStream<RasterVertex>", "RasterVertex",
+                   "v.varyings.clipPosition.x + 10.0 * v.varyings.clipPosition.y", "[maxvertexcount(4)]",
+                   "-DPOINT_SPRITE", Color(4, 1, 1 * 4.5f + 2 * 5.5f - 3 * 5.5f - 4 * 4.5f, 1)}};
+    for (const auto& [text, probe, stream, vertex, weight, before, macros, expected] : stages) {
+        SCOPED_TRACE(macros);
+        const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
+            WithCountingStream(text, stream, vertex, weight, before) + probe, "PS_Probe", macros)));
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(expected));
+    }
 }
 
 // The silhouette's geometry stage draws the edges of a front face whose neighbour faces away, and its borders

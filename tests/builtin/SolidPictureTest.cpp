@@ -288,6 +288,20 @@ TEST_F(SolidPicture, EachTransparencyModeWritesItsTwoTargets) {
         EXPECT_EQ(ReadBack(first).Count(kClear), peels ? kSize * kSize / 2 : 0);
     }
 
+    // A peel keeps what lies more than 5e-8 beyond the layer taken before; near a clip depth of 0 the steps
+    // of a float are fine enough to show it. The first pass gives the depth as the text computes it.
+    mContext->ActiveGraphicScheme().OITMode(EOITMode::DepthPeelingInit);
+    RenderInto({first, second}, nullptr, [&] { Draw(QuadWith({}, 0.505f), mSolid); });
+    const float depth = ReadBack(second).At(3, 3).x;
+    ASSERT_EQ(ReadBack(second).Count(Color(depth)), kSize * kSize);
+    const Image taken(4, 1,
+                      {Color(depth - 1.5e-7f), Color(depth - 7.5e-8f), Color(depth - 2.5e-8f), Color(depth)});
+    mContext->DepthTexture(NewPointSampled(MakeTexture(taken, EFORMAT_R32G32B32A32_FLOAT)));
+    mContext->ActiveGraphicScheme().OITMode(EOITMode::DepthPeelingPeel);
+    RenderInto({first, second}, nullptr, [&] { Draw(QuadWith({}, 0.505f), mSolid); });
+    EXPECT_EQ(ReadBack(first).Count(kClear), kSize * kSize / 2);
+    EXPECT_NE(ReadBack(first).At(12, 3), kClear);
+
     // Far off, the 16-bit weight stops at its least.
     mContext->ActiveGraphicScheme().OITMode(EOITMode::WeightedProduct16Bit);
     RenderInto({first, second}, nullptr, [&] { Draw(QuadWith({}, 0.99f), mSolid); });
@@ -467,14 +481,15 @@ TEST_F(TessellatedPicture, APNTriangleWithoutNormalsIsTexturedByItsBox) {
         ImageOf([&](float x, float y) { return y > x ? texels.At(x < 0 ? 0 : 1, y < 0 ? 0 : 1) : kClear; });
     EXPECT_THAT(Picture(triangle), SamePixels(expected, kOneStep, kSize));
 
-    // A face that is steeper along x is seen along x, one steeper along y along y. The view flattens depth
-    // tenfold.
+    // A face that is steeper along x is seen along x, one steeper along y along y, and one at 45 degrees
+    // between z and x along z. The view flattens depth tenfold.
     mView = Multiply(Translation({0, 0, 0.5f, 0}), Scale({1, 1, 0.1f}));
     const struct {
         vec2<float> slope;
         std::function<Color(float, float)> texel;
     } faces[] = {{{3, 0}, [&](float x, float y) { return texels.At(y > 0, x > 0); }},
-                 {{0, -3}, [&](float x, float y) { return texels.At(x > 0, y < 0); }}};
+                 {{0, -3}, [&](float x, float y) { return texels.At(x > 0, y < 0); }},
+                 {{1, 0}, [&](float x, float y) { return texels.At(x > 0, y > 0); }}};
     for (const auto& [slope, texel] : faces) {
         std::vector<float> corners;
         for (const auto& [x, y] : {std::pair{-1.0f, 1.0f}, std::pair{1.0f, 1.0f}, std::pair{-1.0f, -1.0f}}) {

@@ -1,4 +1,6 @@
 #include "TechniqueStages.h"
+#include "shaders/GradientTexts.h"
+#include "shaders/LineTexts.h"
 #include "shaders/SolidTexts.h"
 #include "support/ShaderTextCheck.h"
 
@@ -104,6 +106,47 @@ TEST(SolidTexts, TheTessellatingPassSetsItsHullAndDomainStages) {
     EXPECT_THAT(StagesSet(plain, "SetHullShader", 4, 6), testing::IsEmpty());
     EXPECT_THAT(StagesSet(plain, "SetDomainShader", 4, 6), testing::IsEmpty());
     EXPECT_THAT(StagesSet(plain, "SetGeometryShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
+}
+
+// Sprites are made by a geometry stage; a streamed-out pass writes the surface's points from its geometry
+// stage and draws no pixels.
+TEST(SolidTexts, TheSpriteAndTheStreamedOutPassesSetTheirGeometryStages) {
+    using testing::ElementsAre;
+    const Tokens sprites = Preprocessed(Devices::kSolidTexts.direct3D10, {"POINT_SPRITE"});
+    EXPECT_THAT(StagesSet(sprites, "SetGeometryShader", 4, 6),
+                ElementsAre(Stage{"gs_4_0", "GS_PointSprite"}));
+    EXPECT_THAT(StagesSet(sprites, "SetPixelShader", 4, 6), ElementsAre(Stage{"ps_4_0", "PS_Solid"}));
+    EXPECT_TRUE(Declares(sprites, "GS_PointSprite"));
+
+    const Tokens streamed =
+        Preprocessed(Devices::kSolidTexts.direct3D10, {"TESSELLATION", "PNTRIANGLES", "STREAMOUT"});
+    EXPECT_THAT(StagesSet(streamed, "SetGeometryShader", 6, 8), ElementsAre(Stage{"gs_5_0", "GS_StreamOut"}));
+    EXPECT_THAT(StagesSet(streamed, "SetGeometryShader", 2, 13),
+                ElementsAre(Stage{"ConstructGSWithSO", "\"POSITION.xyz; NORMAL.xyz; TEXCOORD0.xy\""}));
+    EXPECT_THAT(StagesSet(streamed, "SetPixelShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
+    EXPECT_TRUE(Declares(streamed, "GS_StreamOut"));
+}
+
+// Whatever a key asks, each text leaves out what its back-end cannot do.
+TEST(BuiltInTexts, LeaveOutWhatTheirBackEndCannotDo) {
+    const std::pair<std::string_view, std::vector<std::string>> texts[] = {
+        {Devices::kSolidTexts.direct3D9,
+         {"ALPHA_TEST", "BEZIER", "LINKED_LIST_OIT", "OUTPUT_DEPTH", "PNTRIANGLES", "POINT_SPRITE",
+          "RATIONALPATCHES", "STREAMOUT", "TESSELLATION", "TINT_COLOR"}},
+        {Devices::kSolidTexts.glsl, {"LINKED_LIST_OIT", "OUTPUT_DEPTH", "STREAMOUT", "TINT_COLOR"}},
+        {Devices::kSolidTexts.direct3D12,
+         {"ANTIALIASING_GRADIENT_PASS", "ANTIALIASING_SOLID_PASS", "BEZIER", "DEPTH_PEELING_INIT",
+          "DEPTH_PEELING_PEEL", "TINT_COLOR", "WEIGHTED_AVERAGE", "WEIGHTED_PRODUCT"}},
+        {Devices::kLineTexts.direct3D9,
+         {"ANTIALIASING_SM4", "EXTRUSION_SM4", "LINKED_LIST_OIT", "RATIONALPATCHES", "TESSELLATION"}},
+        {Devices::kLineTexts.glsl, {"LINKED_LIST_OIT"}},
+        {Devices::kGradientTexts.direct3D9, {"ALPHA_TEST"}}};
+    for (const auto& [text, macros] : texts) {
+        const Tokens plain = Preprocessed(text, {});
+        for (const std::string& macro : macros) {
+            EXPECT_EQ(Preprocessed(text, {macro}), plain) << macro << " in " << text.substr(0, 40);
+        }
+    }
 }
 
 } // namespace Vyr::Test

@@ -75,10 +75,15 @@ TEST(DepthMapTexts, TheCascadedPassAndThePassWithoutColourSetTheirStages) {
     EXPECT_THAT(StagesSet(depthOnly, "SetGeometryShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
 }
 
-// Both Direct3D 10 techniques of the symbol set clear the geometry stage; the silhouette's one pass draws
-// through its own.
+// Both techniques of the symbol set set both stages, and on Direct3D 10 clear the geometry stage; the
+// silhouette's one pass draws through its own.
 TEST(SymbolSetAndSilhouetteTexts, EachPassSetsItsStages) {
     using testing::ElementsAre;
+    const Tokens symbols9 = Preprocessed(kSymbolSetTexts.direct3D9, {});
+    EXPECT_THAT(StagesSet(symbols9, "VertexShader", 3, 4),
+                ElementsAre(Stage{"vs_2_0", "VS_Symbol"}, Stage{"vs_2_0", "VS_OrderedSymbol"}));
+    EXPECT_THAT(StagesSet(symbols9, "PixelShader", 3, 4),
+                ElementsAre(Stage{"ps_2_0", "PS_Symbol"}, Stage{"ps_2_0", "PS_Symbol"}));
     const Tokens symbols = Preprocessed(kSymbolSetTexts.direct3D10, {});
     EXPECT_THAT(StagesSet(symbols, "SetVertexShader", 4, 6),
                 ElementsAre(Stage{"vs_4_0", "VS_Symbol"}, Stage{"vs_4_0", "VS_OrderedSymbol"}));

@@ -134,6 +134,22 @@ TEST_F(SymbolSetPicture, OnlyTheStockEffectSwitchesToTheDrawOrder) {
     }
 }
 
+// A symbol-set effect that goes while another draws through it leaves the effect that it nests, which the
+// cache keeps for others, inactive: that one takes the device again when it is activated itself.
+TEST_F(SymbolSetPicture, AnEffectThatGoesWhileActiveLeavesItsNestedEffectInactive) {
+    struct Shared : SymbolSetEffect {
+        using SymbolSetEffect::GetDefaultFXEffect;
+    };
+    {
+        const AutoPtr<SymbolSetEffect> effect = new SymbolSetEffect(*mDevice);
+        effect->Activate(*mContext, /*nested=*/true);
+    }
+    IRenderEffect* nested = Shared::GetDefaultFXEffect(*mDevice, false);
+    nested->Activate(*mContext, false);
+    EXPECT_EQ(mDevice->ActiveEffect(), nested);
+    nested->Terminate();
+}
+
 TEST_F(SymbolSetPicture, WithoutANestedEffectThereAreNoParametersAndNoPasses) {
     struct Empty : SymbolSetEffect {
         explicit Empty(AVirtualDevice& device) : SymbolSetEffect(device, nullptr) {}

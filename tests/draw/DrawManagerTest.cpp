@@ -107,6 +107,7 @@ public:
     }
 
     AVertexFormat& RequiredVertexFormat(ShaderStageSet*) const override { return *mFormat; }
+    AVertexFormat& Format() { return *mFormat; }
 
 private:
     const AutoPtr<AVertexFormat> mFormat;
@@ -189,6 +190,24 @@ TEST_F(ClientArrayFields, ReachTheirFieldsThroughTheSystemsBuffers) {
     EXPECT_THAT(Bound<Point>(EUsage::Binormal), testing::Each(DrawManager::defaultBiTangent));
     EXPECT_THAT(Bound<float>(TexCoordUsage(0)), ElementsAre(us[0], us[1]));
     EXPECT_THAT(Bound<Point>(TexCoordUsage(1)), ElementsAre(uvw[0], uvw[1]));
+}
+
+// A format filled again with fewer fields gathers only those: the fields that it held before take no room in
+// the streams, which here have none to spare.
+TEST_F(ClientArrayFields, AFormatFilledAgainGathersOnlyTheFieldsItHasNow) {
+    mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
+    const std::vector<Point> points = Points(8);
+    mDrawing.AddDynamicBufferSet(mDevice, 1, std::ssize(points) * sizeof(Point), 0, /*multiStream=*/true,
+                                 false);
+    const AutoPtr<Asking> asking = new Asking(*mSolid, {{EUsage::Color, EVertexFieldType::Float4}});
+    asking->Format().ClearFields();
+    asking->Format().AddField({EUsage::Position, EVertexFieldType::Float3});
+    asking->Format().SetStdOffsets();
+    mDrawing.SetPositionBuffer(points.data(), std::ssize(points));
+    mDrawing.ImmediateDraw(*mContext, PointList, asking);
+    EXPECT_EQ(Bound<Point>(EUsage::Position), points);
+    mDrawing.CleanInputAssembler();
+    mDrawing.UseMultiStreamBuffers(mDevice, false, /*removeSets=*/true);
 }
 
 // Raw vertices come with indices of 16 or 32 bits; other widths, or fewer bytes than one index, draw nothing.

@@ -506,15 +506,41 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     }
 }
 
-// The nested data of an instance keeps the calling thread's instance of a nested effect until it is cleared.
-TEST_F(ActivationTest, TheNestedDataKeepsAThreadsInstanceUntilItIsCleared) {
+// An instance counts its own bytes and its values', and once it has one, its override state's.
+TEST_F(ActivationTest, AnInstancesSizeHoldsItsValuesAndItsOverrideState) {
+    const AutoPtr<EffectInstance> instance = InstanceWith("float4 tint; int count;");
+    const std::uint64_t bare = instance->SizeInMemory(EMemoryScope::All);
+    EXPECT_EQ(bare, sizeof(EffectInstance) + instance->Values().SizeInMemory(EMemoryScope::All));
+    const OverrideDeviceState& state = instance->OverrideState();
+    EXPECT_EQ(instance->SizeInMemory(EMemoryScope::All), bare + state.SizeInMemory(EMemoryScope::All));
+}
+
+// The nested data of an instance keeps the calling thread's instance of a nested effect until it is replaced
+// or cleared.
+TEST_F(ActivationTest, TheNestedDataKeepsAThreadsInstanceUntilItIsReplacedOrCleared) {
     const AutoPtr<EffectInstance> owner = InstanceWith("float a;");
     owner->InitNestedEffectData(*owner->Effect());
     auto& data = dynamic_cast<NestedEffectData&>(*owner->EffectData());
+    const AutoPtr<EffectInstance> replaced = InstanceWith("float b;");
+    data.LocalInstance(replaced);
     const AutoPtr<EffectInstance> local = InstanceWith("float b;");
     data.LocalInstance(local);
     EXPECT_EQ(data.LocalInstance(), local);
     EXPECT_EQ(local->RefCount(), 2);
+    EXPECT_EQ(replaced->RefCount(), 1);
+    replaced->Values().ClearDirty();
+    local->Values().ClearDirty();
+    data.SetDirty();
+    EXPECT_FALSE(replaced->Values().IsDirty()) << "replaced, no longer the data's";
+    EXPECT_TRUE(local->Values().IsDirty());
+    // The owner's marks pass to the thread's instance, once.
+    for (const bool ownerDirty : {true, false}) {
+        owner->Values().SetIsDirty(ownerDirty);
+        local->Values().ClearDirty();
+        data.TakeDirtyMarks(*owner);
+        EXPECT_EQ(local->Values().IsDirty(), ownerDirty);
+        EXPECT_FALSE(owner->Values().IsDirty());
+    }
 
     owner->ClearThreadSpecificInstances();
     EXPECT_EQ(data.LocalInstance(), nullptr);

@@ -88,6 +88,19 @@ TEST(Parameter, ReportsTypesThatHaveNoSuchForm) {
     EXPECT_EQ(cell, nullptr);
 }
 
+// A text parameter made without a text holds none, and so do its copies; an empty text is one.
+TEST(Parameter, ATextParameterMadeWithoutATextHoldsNone) {
+    for (const EType type : {EType::String, EType::FileName}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const AutoPtr<AParameter> text = NewParameter(type);
+        EXPECT_EQ(text->AsString(), nullptr);
+        EXPECT_EQ(CloneOf(*text)->AsString(), nullptr);
+        text->AsString(static_cast<const KString*>(nullptr));
+        ASSERT_NE(text->AsString(), nullptr);
+        EXPECT_TRUE(text->AsString()->IsEmpty());
+    }
+}
+
 TEST(Parameter, CopyNeedsTheSameTypeAndCopyValueTheSameStorage) {
     const AutoPtr<AParameter> color = NewParameter(EType::Color);
     color->AsFloat3(1, 2, 3);

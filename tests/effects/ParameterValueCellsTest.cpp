@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -84,6 +86,39 @@ TEST_F(ParameterValueCellsTest, FirstWritesOfSmallValuesShareOneBlockAndReadBack
     WriteAll(values, 6);
     EXPECT_EQ(allocator.Allocations(), 0);
     ExpectAll(values, 6);
+}
+
+/// Writes `value` twice, from a caller that keeps other bytes after it, each time others.
+template <class T>
+void ExpectWrittenAndComparedBySize(EType type, const T& value) {
+    SCOPED_TRACE(sizeof(T));
+    AParameterSet set;
+    set.Add(new AParameter(Intern(L"value"), type, 0));
+    set.Add(new AParameter(Intern(L"next"), EType::Float, 0));
+    ParameterValues values(set);
+    values.AsFloat(1, 0.7f);
+    alignas(16) std::array<std::byte, sizeof(T) + 8> first, second;
+    first.fill(std::byte{0x11});
+    second.fill(std::byte{0x22});
+    std::memcpy(first.data(), &value, sizeof(T));
+    std::memcpy(second.data(), &value, sizeof(T));
+    values.Value(0, *reinterpret_cast<const T*>(first.data()));
+    values.ClearDirty();
+    values.Value(0, *reinterpret_cast<const T*>(second.data()));
+    EXPECT_FALSE(values.IsDirty(0)) << "the same value";
+    EXPECT_EQ(values.Value<T>(0), value);
+    EXPECT_EQ(values.AsFloat(1), 0.7f) << "the next value";
+}
+
+// A value is copied and compared by its own size: the bytes that its caller keeps after it neither make the
+// same value a change nor reach the next parameter's value.
+TEST(ParameterValueSizes, AValueIsCopiedAndComparedByItsOwnSize) {
+    ExpectWrittenAndComparedBySize(EType::Bool, true);
+    ExpectWrittenAndComparedBySize(EType::Int, -5);
+    ExpectWrittenAndComparedBySize(EType::Float2, vec2<float>(1, 2));
+    ExpectWrittenAndComparedBySize(EType::Float3, vec3<float>(1, 2, 3));
+    ExpectWrittenAndComparedBySize(EType::Float4, vec4<float>(1, 2, 3, 4));
+    ExpectWrittenAndComparedBySize(EType::Matrix, Matrix(2));
 }
 
 // Values cover the parameters that their set had when they were made; a copy made later covers the rest.

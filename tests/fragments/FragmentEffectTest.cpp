@@ -3,6 +3,7 @@
 
 #include "fragments/Builders.h"
 #include "fragments/compiler/StagePair.h"
+#include "support/RunThreads.h"
 #include "support/TestAllocator.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
@@ -15,6 +16,8 @@
 #include "vyr/objects/math/Plane.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
+
+#include <atomic>
 
 namespace Vyr::Test {
 namespace {
@@ -170,6 +173,71 @@ TEST_F(FragmentEffects, KeyIsKeptForItsStampUntilAValueChanges) {
     EXPECT_EQ(Text(drawn.Key(9, material, nullptr)), Text(key) + "_instanced");
 }
 
+// Threads that draw one instance under stamps of their own each find its key, built or kept.
+TEST_F(FragmentEffects, KeyIsFoundByThreadsThatShareTheInstance) {
+    const AutoPtr<FragmentGraph> picker = Picker();
+    mEffect->Initialize(picker);
+    MaterialInstance& material = *mEffect->Material();
+    const AutoPtr<EffectInstance> instance = mEffect->NewInstance();
+    instance->Values().AsInt(instance->Values().Parameters().IndexOfName(N("selectionIndex")), 2);
+    const AFragmentEffectInstance& drawn = Instance(instance);
+    UString* const key = drawn.Key(0, material, nullptr);
+    ASSERT_EQ(Text(key), Text(material.Name()) + Text(material.Name()) + "_2");
+    std::atomic<int> wrong = 0;
+    RunThreads(4, [&](int thread) {
+        for (int i = 1; i <= 20000; ++i) {
+            wrong += drawn.Key(thread * 100000 + i, material, nullptr) != key;
+        }
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
+// Threads that first compile without a scheme make one scheme without instances between them, which the leak
+// check sees go at shutdown.
+TEST_F(FragmentEffects, ThreadsCompilingWithoutASchemeShareOneEmptyScheme) {
+    mEffect->Initialize(Prototype("F3ToF4"));
+    MaterialInstance& material = *mEffect->Material();
+    const AutoPtr<EffectInstance> instance = mEffect->NewInstance();
+    const AFragmentEffectInstance& drawn = Instance(instance);
+    IRenderEffect* const compiled = material.CreateEffect(*mDevice, nullptr, nullptr, drawn);
+    ASSERT_NE(compiled, nullptr);
+    for (int round = 0; round < 50; ++round) {
+        MaterialInstance::ClearEmptyGraphicScheme();
+        std::atomic<int> wrong = 0;
+        RunThreads(
+            8, [&](int) { wrong += material.CreateEffect(*mDevice, nullptr, nullptr, drawn) != compiled; });
+        ASSERT_EQ(wrong, 0);
+    }
+}
+
+// A record is made again for a draw under another stage set, and names the scheme with that set.
+TEST_F(FragmentEffects, ARecordNamesTheSchemeWithTheStageSetOfItsDraw) {
+    mEffect->Initialize(Prototype("F3ToF4"));
+    MaterialInstance& material = *mEffect->Material();
+    const AutoPtr<EffectInstance> instance = mEffect->NewInstance();
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const auto stagesOf = [](std::string_view fragment) {
+        AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
+        auto* position = new ShaderStageInstance(EShaderType::Position);
+        position->ShaderFragment(MakeFragment(fragment, {"GPUStage"}, {"GPUStage"}));
+        stages->AddInstance(position);
+        stages->Flags(0xF);
+        return stages;
+    };
+    AutoPtr<EffectEx> record;
+    for (const char* fragment : {"nearer", "farther", "nearer"}) {
+        const AutoPtr<ShaderStageSet> stages = stagesOf(fragment);
+        context->LocalShaderStageSet(stages);
+        EXPECT_TRUE(material.CreateEffectAndMaps(*context, record, Instance(instance))) << fragment;
+        ASSERT_TRUE(record);
+        EXPECT_EQ(Text(record->SchemeKey()), Text(context->ActiveGraphicScheme().ActivateCompositeKey()) +
+                                                 "_UsePositionShader_" + fragment);
+        // The stage's fragment is none of the library's, which the compile reports.
+        EXPECT_THAT(Messages(), testing::Each(testing::HasSubstr("Fragment not found")));
+    }
+    context->LocalShaderStageSet(nullptr);
+}
+
 /// The usages of a format's fields, in order.
 std::vector<EVertexFieldUsage> UsagesOf(const AVertexFormat& format) {
     std::vector<EVertexFieldUsage> usages;
@@ -225,6 +293,35 @@ TEST_F(FragmentEffects, FlagsNeedTheirParameters) {
     EXPECT_FALSE(instance.InstancedFlag());
     EXPECT_FALSE(instance.MultiDrawFlag(true));
     EXPECT_FALSE(instance.SupportsMultiDraw());
+}
+
+// An update finds no compiled effect for an effect without a material, nor for an instance of another kind.
+TEST_F(FragmentEffects, UpdateNothingWithoutAMaterialOrAFragmentInstance) {
+    struct Shown : AFragmentEffect {
+        using AFragmentEffect::ActiveEffect;
+        using AFragmentEffect::AFragmentEffect;
+    };
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const AutoPtr<ARenderCamera> camera = new ARenderCamera(new SharedMatrix, new SharedMatrix);
+    camera->Activate(*context);
+
+    const AutoPtr<Shown> bare = new Shown(*mDevice);
+    const AutoPtr<AFragmentEffectInstance> ofBare = new AFragmentEffectInstance(*bare, 1);
+    bare->Update(*context, *ofBare);
+    EXPECT_EQ(bare->ActiveEffect(), nullptr);
+
+    const AutoPtr<Shown> lit = new Shown(*mDevice);
+    lit->Initialize(ObjModel::Factory().CreateAs<AFragment>(N("blinnSurface")));
+    IRenderEffect* solid = mDevice->Caches().Effects().Acquire(N("Stock_Solid"));
+    ASSERT_NE(solid, nullptr);
+    const AutoPtr<EffectInstance> ofSolid = solid->NewInstance();
+    ASSERT_NE(ofSolid, nullptr);
+    lit->Update(*context, *ofSolid);
+    EXPECT_EQ(lit->ActiveEffect(), nullptr);
+    // Its own instance does find one.
+    const AutoPtr<EffectInstance> own = lit->NewInstance();
+    lit->Update(*context, *own);
+    EXPECT_NE(lit->ActiveEffect(), nullptr);
 }
 
 class ClippingFragmentEffects : public DeviceTest {

@@ -154,17 +154,32 @@ TEST_F(Graphs, AWalkFindsTheGraphInputThatARenameReachedThroughDuplicates) {
 
 TEST_F(Graphs, AWalkThatRenamesAGraphInputInPlaceKeepsItOnceAndFreesItsOldName) {
     // Taken in under its own name first, "p.own" becomes "p_own" in a walk that does not keep names: it stays
-    // the graph's one input of that name, and "t.own", met after it, is an input of its own.
-    const auto t = MakeFragment("t", {"a", "own"});
-    const auto p = MakeFragment("p", {"own"});
-    p->Input(0)->IsNotSharableParam(true);
-    Feed(*p, *t, "a");
-    const AutoPtr graph = MakeGraph("g");
-    graph->AddGraph(p->Output(0), true);
-    graph->AddGraph(t->Output(0), false);
-    EXPECT_THAT(NamesOf(graph->Inputs()), ElementsAre("p_own", "own"));
-    EXPECT_EQ(graph->Input(1), t->Input(1));
-    EXPECT_EQ(p->Input(0)->DuplicateList(), nullptr);
+    // the graph's one input of that name, and "t.own", met after it, is an input of its own, while "t.w0"
+    // joins the namesake that "p" brought. The graph has few inputs, or more than the walk's table of names
+    // holds in place.
+    for (const int others : {1, 40}) {
+        const auto t = MakeFragment("t", {"a", "own", "w0"});
+        const auto p = MakeFragment("p", {"own"});
+        p->Input(0)->IsNotSharableParam(true);
+        std::vector<std::string> expected = {"p_own"};
+        for (int i = 0; i < others; ++i) {
+            expected.push_back("w" + std::to_string(i));
+            AddInput(*p, expected.back());
+        }
+        expected.push_back("own");
+        Feed(*p, *t, "a");
+        const AutoPtr graph = MakeGraph("g");
+        graph->AddGraph(p->Output(0), true);
+        graph->AddGraph(t->Output(0), false);
+        EXPECT_EQ(NamesOf(graph->Inputs()), expected) << others;
+        EXPECT_EQ(graph->Input(others + 1), t->Input(1)) << others;
+        ASSERT_NE(graph->Input(1)->DuplicateList(), nullptr) << others;
+        const InParameterList& joined = *graph->Input(1)->DuplicateList();
+        EXPECT_EQ(std::vector<const InParameter*>(joined.begin(), joined.end()),
+                  std::vector<const InParameter*>{t->Input(2)})
+            << others;
+        EXPECT_EQ(p->Input(0)->DuplicateList(), nullptr) << others;
+    }
 }
 
 TEST_F(Graphs, AnInputTakenInKeepsTheNameItHadAsItsSubName) {
@@ -179,6 +194,14 @@ TEST_F(Graphs, AnInputTakenInKeepsTheNameItHadAsItsSubName) {
     EXPECT_EQ(p->Input(0)->SubName(), N("gain"));
     EXPECT_EQ(p->Input(1)->SubName(), N("bias"));
     EXPECT_EQ(p->Input(1)->InternalName(), N("plain"));
+
+    // A nameless input of a nameless fragment is named for the two all the same.
+    const auto nameless = MakeFragment("", {"own"});
+    nameless->Name(nullptr);
+    nameless->Input(0)->Name(nullptr);
+    nameless->Input(0)->IsNotSharableParam(true);
+    MakeGraph("h")->AddGraph(nameless->Output(0), false);
+    EXPECT_EQ(nameless->Input(0)->Name(), N("_"));
 }
 
 TEST_F(Graphs, AMemberReachedTwiceThroughAnOutputItDoesNotShowIsTakenInOnce) {

@@ -102,6 +102,21 @@ TEST_F(Fragments, AnAssignedFragmentLetsGoOfTheParametersItHad) {
     EXPECT_EQ(target->Input(0)->Parent(), source.Get());
 }
 
+// An alias aimed at another input stands for it as a whole: its owner, name, type and record.
+TEST_F(Fragments, AnAliasTakesAllOfTheInputItIsAimedAt) {
+    const auto first = MakeFragment("first", {"a"});
+    const auto second = MakeFragment("second", {});
+    InParameter* lit = AddInput(*second, "lit", EType::Struct);
+    lit->StructName("irradiance");
+    const AutoPtr alias = new AliasParameter(first->Input(0));
+    alias->TheAliasedParameter(lit);
+    EXPECT_EQ(alias->TheAliasedParameter(), lit);
+    EXPECT_EQ(alias->Parent(), second.Get());
+    EXPECT_EQ(alias->Name(), N("lit"));
+    EXPECT_EQ(alias->Type(), EType::Struct);
+    EXPECT_EQ(alias->StructName(), InternA("irradiance"));
+}
+
 TEST_F(Fragments, ADistributorAndItsAliasEndTogether) {
     const int before = AParameter::NetObjectCount();
     AutoPtr distributor = new DistributionParameter(nullptr, N("d"), EType::Float);

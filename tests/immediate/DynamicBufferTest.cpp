@@ -1,6 +1,7 @@
 #include "DiagnosticFixture.h"
 #include "support/TestAllocator.h"
 #include "vyr/buffers/DeviceBuffer.h"
+#include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 #include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
@@ -167,13 +168,17 @@ TEST_F(DynamicBuffers, ABufferThatChangesItsDeviceWritesIntoItsNewStorage) {
     other->SetVertexBuffers(1, nullptr, nullptr);
 }
 
-// A buffer of a stream per field binds the streams of its new storage, also for a format bound before.
+// A buffer of a stream per field binds the streams of its new storage, also for a format bound before; the
+// set of the old streams goes with them, not at the next bind.
 TEST_F(DynamicBuffers, ABufferOfSeveralStreamsThatChangesItsDeviceBindsItsNewStreams) {
     DynamicBuffer buffer(mDevice, 120, 0, /*multiStream=*/true, false);
     const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::Position | EVertexFormat::Normal);
     buffer.SetVertexFormat(*mContext, format, 0, 1, false);
+    mDevice->SetVertexBuffers(1, nullptr, nullptr);
+    const int sets = VertexBufferSet::NetObjectCount();
     const AutoPtr<AVirtualDevice> other = CreateDiagDevice();
     buffer.VirtualDevice(other);
+    EXPECT_EQ(VertexBufferSet::NetObjectCount(), sets - 1);
     ADrawContext context(other);
     buffer.SetVertexFormat(context, format, 0, 1, false);
     for (int stream = 0; stream < 2; ++stream) {
@@ -182,7 +187,6 @@ TEST_F(DynamicBuffers, ABufferOfSeveralStreamsThatChangesItsDeviceBindsItsNewStr
         EXPECT_EQ(bound->DeviceBuffer()->VirtualDevice(), other) << stream;
     }
     other->SetVertexBuffers(1, nullptr, nullptr);
-    mDevice->SetVertexBuffers(1, nullptr, nullptr);
 }
 
 // The index room is counted in the device's index width, and a remainder of bytes counts as indices too.

@@ -539,6 +539,27 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     scheme.DisconnectFragments(nullptr, record);
 }
 
+// The scheme copied need not have summed its lights again since one left: the copy sums its own.
+TEST_F(SchemeLights, AnAssignedSchemeSumsTheAmbientOfTheLightsItTakes) {
+    GraphicScheme source;
+    const auto a = Light(ELightType::Point, false, {0.25f, 0, 0}),
+               b = Light(ELightType::Spot, false, {0, 0.5f, 0});
+    source.AddInstance(a);
+    source.AddInstance(b);
+    source.Activate(*mContext, nullptr, false);
+    const InParameter* sum = source.AmbientShader()->ShaderFragment()->Input(N("ambientIn"));
+    ASSERT_EQ(sum->AsFloat3(), vec3<float>(0.25f, 0.5f, 0));
+    EXPECT_TRUE(source.RemoveInstance(b));
+
+    GraphicScheme scheme;
+    for (int settled = 0; settled < 2; ++settled) { // the first sorts, which asks for a new sum
+        scheme.Activate(*mContext, nullptr, false);
+    }
+    scheme = source;
+    scheme.Activate(*mContext, nullptr, false);
+    EXPECT_EQ(sum->AsFloat3(), vec3<float>(0.25f, 0, 0));
+}
+
 TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {
     Scheme scheme;
     const auto a = Light(ELightType::Point, false), b = Light(ELightType::Spot, true),

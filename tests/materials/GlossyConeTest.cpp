@@ -3,14 +3,11 @@
 // the probe that answers every sample with one value, or one for each level of the clipmap, so that no
 // texture needs binding; the settings are constants of the probe. The march is followed on the processor.
 
-#include "shaders/SorbelTexts.h"
-#include "support/PictureTest.h"
-#include "support/PixelProbe.h"
+#include "materials/SorbelProbe.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace Vyr::Test {
@@ -29,21 +26,9 @@ const float kSky[3] = {0.2f, 0.4f, 0.6f};
 const float kCenter[3] = {4.0f, 0.0f, 0.0f};
 const float kView[3] = {0.6f, 0.0f, 0.8f};
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    std::string number = text;
-    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
-}
-
 /// The text's functions of the clipmap and its cones, without the voxelization that follows them.
 std::string ConeFunctions() {
-    const std::string text(kSorbelTexts.direct3D11);
-    const std::size_t begin = text.find("// ---- The voxel clipmap of voxel cone tracing");
-    const std::size_t end = text.find("#ifdef VCT_VOXELIZATION", begin);
-    EXPECT_NE(begin, std::string::npos);
-    EXPECT_NE(end, std::string::npos);
-    return begin == std::string::npos || end == std::string::npos ? "" : text.substr(begin, end - begin);
+    return SorbelSection("// ---- The voxel clipmap of voxel cone tracing", "#ifdef VCT_VOXELIZATION");
 }
 
 struct Medium {
@@ -191,9 +176,9 @@ DiffuseTerm DiffuseCones(const float* N, const Medium& medium) {
     return term;
 }
 
-class GlossyCone : public PictureTest {
+class GlossyCone : public SorbelProbeTest {
 protected:
-    GlossyCone() : PictureTest(4, 4) {}
+    GlossyCone() : SorbelProbeTest(4, 4) {}
 
     /// The glossy term at glossiness `g` in `medium`, drawn by the driver.
     std::array<double, 3> Draw(float g, const Medium& medium, int emptySamples = 0, bool byLevel = false) {
@@ -244,11 +229,7 @@ protected:
             ConeFunctions() + "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body +
             "\n"
             "}\n";
-        const AutoPtr<EffectInstance> instance =
-            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe")));
-        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 4, 4);
-        RenderInto({target}, nullptr, [&] { PictureTest::Draw(MakeQuad(), instance); });
-        return ReadBack(target);
+        return DrawProbe(probe, "", 4, 4);
     }
 };
 

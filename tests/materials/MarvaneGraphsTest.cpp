@@ -455,6 +455,64 @@ TEST_F(MarvaneGraphShapes, TheEnvironmentTakesEachTermFromItsOwnChannel) {
     EXPECT_FALSE(Reaches(top, "value", reflectance.Get()));
 }
 
+// Whatever the type, its BRDF takes the surface albedo from the channel that the host set.
+TEST_F(MarvaneGraphShapes, EveryTypesBrdfTakesTheSurfaceAlbedo) {
+    const MarvaneMaterial registering; // the Marvane fragments, of which the host's fragment below is one
+    const AutoPtr<AFragment> albedo = ObjModel::Factory().CreateAs<AFragment>(N("PassFloat3"));
+    ASSERT_TRUE(albedo);
+    const struct {
+        MarvaneMaterial::MaterialTypeEnum type;
+        const char* brdf;
+    } rows[] = {{MarvaneMaterial::Opaque, "BRDF_Opaque"},
+                {MarvaneMaterial::Metal, "BRDF_Metal"},
+                {MarvaneMaterial::Layered, "BRDF_Layered"},
+                {MarvaneMaterial::Transparent, "BRDF_Transparent"},
+                {MarvaneMaterial::Glazing, "BRDF_Glazing"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.brdf);
+        MarvaneMaterial material;
+        material.MaterialType(row.type);
+        material.SurfaceAlbedo(ColorSource(albedo.Get(), Intern(L"Albedo")));
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        AFragment* brdf = MemberNamed(*graphs.Main(), N(row.brdf));
+        ASSERT_NE(brdf, nullptr);
+        EXPECT_TRUE(Reaches(brdf, "albedo", albedo.Get()));
+        // The opaque type sums its diffuse part of each light apart as well, from the same diffuse lobe.
+        AFragment* diffuse = MemberNamed(*graphs.Main(), N("BRDF_Opaque_Diffuse"));
+        EXPECT_EQ(diffuse != nullptr, row.type == MarvaneMaterial::Opaque);
+        if (diffuse) {
+            EXPECT_EQ(FeedOf(MemberNamed(*graphs.Main(), N("accumLight")), "lightDiffuse"), diffuse);
+            EXPECT_EQ(FeedOf(diffuse, "diffuse"), FeedOf(brdf, "diffuse"));
+        }
+    }
+}
+
+// A layer with a normal of its own turns it to the viewer, and falls back on the base normal when it faces
+// away.
+TEST_F(MarvaneGraphShapes, ALayersOwnNormalFallsBackOnTheBaseNormal) {
+    MarvaneMaterial material;
+    material.MaterialType(MarvaneMaterial::Layered);
+    material.SurfaceBumpMap(new BumpMap(nullptr));
+    material.LayeredBottomBumpMap(new BumpMap(nullptr));
+    const MarvaneGraphs graphs(material);
+    ASSERT_TRUE(graphs.built);
+    const FragmentGraph& main = *graphs.Main();
+    AFragment* base = MemberNamed(main, N("faceForwardIntrinsicConditional"));
+    ASSERT_NE(base, nullptr);
+    const struct {
+        AFragment* select;
+        const char* bump;
+    } layers[] = {{graphs.Slot(EMarvaneSlot::Normal), "Bump"},
+                  {MemberNamed(main, N("BottomFaceforward")), "Bump2"}};
+    for (const auto& [select, bump] : layers) {
+        SCOPED_TRACE(bump);
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(FeedOf(select, "otherNormal"), MemberNamed(main, N(bump)));
+        EXPECT_EQ(FeedOf(select, "Nw"), base);
+    }
+}
+
 TEST_F(MarvaneGraphShapes, AnUnknownTypeMakesNoGraph) {
     MarvaneMaterial material;
     material.MaterialType(static_cast<MarvaneMaterial::MaterialTypeEnum>(5));

@@ -242,6 +242,87 @@ TEST_F(MarvaneMaterialTest, CopiesAndAssignmentsTakeEveryProperty) {
     }
 }
 
+// A channel from a map still carries a literal, which must be finite too: a map whose literal is no number is
+// refused with one warning, though a map is otherwise taken whatever its literal.
+TEST_F(MarvaneMaterialTest, AMapCarryingALiteralThatIsNoNumberIsRefused) {
+    using M = MarvaneMaterial;
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ColorSource color(vec3<float>(0.5f, nan, 0.5f));
+    color.Map(map);
+    FloatSource level(nan);
+    level.Map(map);
+    const struct {
+        const char* setter;
+        std::function<void(M&)> set;
+        SameField same;
+    } rows[] = {
+        {"SurfaceAlbedo", [&](M& m) { m.SurfaceAlbedo(color); },
+         Same([](const M& m) { return m.SurfaceAlbedo(); })},
+        {"SurfaceRoughness", [&](M& m) { m.SurfaceRoughness(level); },
+         Same([](const M& m) { return m.SurfaceRoughness(); })},
+        {"SurfaceAnisotropy", [&](M& m) { m.SurfaceAnisotropy(level); },
+         Same([](const M& m) { return m.SurfaceAnisotropy(); })},
+        {"SurfaceRotation", [&](M& m) { m.SurfaceRotation(level); },
+         Same([](const M& m) { return m.SurfaceRotation(); })},
+        {"SurfaceCutout", [&](M& m) { m.SurfaceCutout(level); },
+         Same([](const M& m) { return m.SurfaceCutout(); })},
+        {"OpaqueDiffuseColor", [&](M& m) { m.OpaqueDiffuseColor(color); },
+         Same([](const M& m) { return m.OpaqueDiffuseColor(); })},
+        {"OpaqueReflectance", [&](M& m) { m.OpaqueReflectance(level); },
+         Same([](const M& m) { return m.OpaqueReflectance(); })},
+        {"OpaqueTranslucentWeight", [&](M& m) { m.OpaqueTranslucentWeight(color); },
+         Same([](const M& m) { return m.OpaqueTranslucentWeight(); })},
+        {"OpaqueEmissiveWeight", [&](M& m) { m.OpaqueEmissiveWeight(color); },
+         Same([](const M& m) { return m.OpaqueEmissiveWeight(); })},
+        {"MetalReflectance", [&](M& m) { m.MetalReflectance(color); },
+         Same([](const M& m) { return m.MetalReflectance(); })},
+        {"LayeredTopReflectance", [&](M& m) { m.LayeredTopReflectance(level); },
+         Same([](const M& m) { return m.LayeredTopReflectance(); })},
+        {"LayeredTopDiffuseColor", [&](M& m) { m.LayeredTopDiffuseColor(color); },
+         Same([](const M& m) { return m.LayeredTopDiffuseColor(); })},
+        {"LayeredFraction", [&](M& m) { m.LayeredFraction(level); },
+         Same([](const M& m) { return m.LayeredFraction(); })},
+        {"LayeredBottomReflectance", [&](M& m) { m.LayeredBottomReflectance(color); },
+         Same([](const M& m) { return m.LayeredBottomReflectance(); })},
+        {"LayeredBottomRoughness", [&](M& m) { m.LayeredBottomRoughness(level); },
+         Same([](const M& m) { return m.LayeredBottomRoughness(); })},
+        {"LayeredBottomAnisotropy", [&](M& m) { m.LayeredBottomAnisotropy(level); },
+         Same([](const M& m) { return m.LayeredBottomAnisotropy(); })},
+        {"LayeredBottomRotation", [&](M& m) { m.LayeredBottomRotation(level); },
+         Same([](const M& m) { return m.LayeredBottomRotation(); })},
+        {"TransparentIndexOfRefraction", [&](M& m) { m.TransparentIndexOfRefraction(level); },
+         Same([](const M& m) { return m.TransparentIndexOfRefraction(); })},
+        {"TransparentAbsorptionColor", [&](M& m) { m.TransparentAbsorptionColor(color); },
+         Same([](const M& m) { return m.TransparentAbsorptionColor(); })},
+        {"TransparentAbsorptionDistance", [&](M& m) { m.TransparentAbsorptionDistance(level); },
+         Same([](const M& m) { return m.TransparentAbsorptionDistance(); })},
+        {"GlazingReflectance", [&](M& m) { m.GlazingReflectance(color); },
+         Same([](const M& m) { return m.GlazingReflectance(); })},
+        {"GlazingTransmissionColor", [&](M& m) { m.GlazingTransmissionColor(color); },
+         Same([](const M& m) { return m.GlazingTransmissionColor(); })},
+        {"GlazingTransmissionRoughness", [&](M& m) { m.GlazingTransmissionRoughness(level); },
+         Same([](const M& m) { return m.GlazingTransmissionRoughness(); })},
+    };
+    const MarvaneMaterial fresh;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.setter);
+        MarvaneMaterial material;
+        row.set(material);
+        EXPECT_THAT(Messages(),
+                    testing::ElementsAre("A material value is not finite, and the old value is kept: " +
+                                         std::string(row.setter)));
+        EXPECT_TRUE(row.same(material, fresh));
+        EXPECT_FALSE(material.IsDirty());
+    }
+    // The same map with a finite literal is taken.
+    MarvaneMaterial material;
+    color.Literal({0.5f, 2, 0.5f});
+    color.Map(map);
+    material.OpaqueDiffuseColor(color);
+    EXPECT_EQ(material.OpaqueDiffuseColor().Map(), map.Get());
+}
+
 TEST_F(MarvaneMaterialTest, ResetRestoresTheDefaults) {
     MarvaneMaterial material;
     material.MaterialType(MarvaneMaterial::Layered);
@@ -275,6 +356,67 @@ TEST_F(MarvaneMaterialTest, ResetRestoresTheDefaults) {
     EXPECT_TRUE(material.UsePhysicallyBasedDiffuse());
     EXPECT_FALSE(material.IsTiled());
     EXPECT_EQ(KeyOf(material), "MVME_GGX_albedo_anisoZeroLiterial_Opaque_diff");
+}
+
+// A new material, and a reset one, hold the declared default of every property, each a plain literal.
+TEST_F(MarvaneMaterialTest, EveryPropertyStartsAtItsDeclaredDefault) {
+    using M = MarvaneMaterial;
+    const auto color = [](float r, float g, float b) { return ColorSource(vec3<float>(r, g, b)); };
+    const struct {
+        const char* what;
+        std::function<bool(const M&)> holds;
+    } rows[] = {
+        {"microfacet", [](const M& m) { return m.SurfaceMicrofacetType() == M::GGX; }},
+        {"albedo", [&](const M& m) { return m.SurfaceAlbedo() == color(1, 1, 1); }},
+        {"roughness", [](const M& m) { return m.SurfaceRoughness() == FloatSource(0.1f); }},
+        {"anisotropy", [](const M& m) { return m.SurfaceAnisotropy() == FloatSource(0.0f); }},
+        {"rotation", [](const M& m) { return m.SurfaceRotation() == FloatSource(0.0f); }},
+        {"cutout", [](const M& m) { return m.SurfaceCutout() == FloatSource(1.0f); }},
+        {"environment shading", [](const M& m) { return m.DefaultEnvironmentShading() == 0; }},
+        {"physically based diffuse", [](const M& m) { return m.UsePhysicallyBasedDiffuse(); }},
+        {"type", [](const M& m) { return m.MaterialType() == M::Opaque; }},
+        {"diffuse", [&](const M& m) { return m.OpaqueDiffuseColor() == color(1, 1, 1); }},
+        {"reflectance", [](const M& m) { return m.OpaqueReflectance() == FloatSource(0.04f); }},
+        {"translucent depth", [](const M& m) { return m.OpaqueTranslucentDepth() == 0; }},
+        {"translucent weight", [&](const M& m) { return m.OpaqueTranslucentWeight() == color(1, 1, 1); }},
+        {"emissive luminance", [](const M& m) { return m.OpaqueEmissiveLuminance() == 0; }},
+        {"emissive weight", [&](const M& m) { return m.OpaqueEmissiveWeight() == color(1, 1, 1); }},
+        {"metal", [&](const M& m) { return m.MetalReflectance() == color(0.85f, 0.85f, 0.85f); }},
+        {"top reflectance", [](const M& m) { return m.LayeredTopReflectance() == FloatSource(0.04f); }},
+        {"top diffuse", [&](const M& m) { return m.LayeredTopDiffuseColor() == color(1, 1, 1); }},
+        {"fraction", [](const M& m) { return m.LayeredFraction() == FloatSource(0.5f); }},
+        {"bottom reflectance",
+         [&](const M& m) { return m.LayeredBottomReflectance() == color(0.85f, 0.85f, 0.85f); }},
+        {"bottom microfacet", [](const M& m) { return m.LayeredBottomMicrofacetType() == M::GGX; }},
+        {"bottom roughness", [](const M& m) { return m.LayeredBottomRoughness() == FloatSource(0.1f); }},
+        {"bottom anisotropy", [](const M& m) { return m.LayeredBottomAnisotropy() == FloatSource(0.0f); }},
+        {"bottom rotation", [](const M& m) { return m.LayeredBottomRotation() == FloatSource(0.0f); }},
+        {"bottom bump map", [](const M& m) { return !m.LayeredBottomBumpMap() && !m.LayeredBumpIsNormal(); }},
+        {"index of refraction",
+         [](const M& m) { return m.TransparentIndexOfRefraction() == FloatSource(1.4f); }},
+        {"absorption color", [&](const M& m) { return m.TransparentAbsorptionColor() == color(1, 1, 1); }},
+        {"absorption distance",
+         [](const M& m) { return m.TransparentAbsorptionDistance() == FloatSource(1.0f); }},
+        {"glazing reflectance",
+         [&](const M& m) { return m.GlazingReflectance() == color(0.08f, 0.08f, 0.08f); }},
+        {"transmission color", [&](const M& m) { return m.GlazingTransmissionColor() == color(1, 1, 1); }},
+        {"transmission roughness",
+         [](const M& m) { return m.GlazingTransmissionRoughness() == FloatSource(0.2f); }},
+        {"backface culling", [](const M& m) { return !m.GlazingBackfaceCulling(); }},
+        {"tiling", [](const M& m) { return !m.IsTiled(); }},
+    };
+    const MarvaneMaterial fresh;
+    MarvaneMaterial reset;
+    reset.MaterialType(M::Glazing);
+    reset.LayeredBottomRoughness(FloatSource(0.6f));
+    reset.GlazingTransmissionRoughness(FloatSource(0.7f));
+    reset.MetalReflectance(color(0.1f, 0.2f, 0.3f));
+    reset.Reset();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(row.holds(fresh));
+        EXPECT_TRUE(row.holds(reset));
+    }
 }
 
 // ---- the key ----------------------------------------------------------------------------------------------

@@ -47,6 +47,15 @@ std::string Float4(double x, double y, double z, double w) {
     return "float4(" + Literal(x) + ", " + Literal(y) + ", " + Literal(z) + ", " + Literal(w) + ")";
 }
 
+/// The text from the line that begins with `first` up to the one that begins with `end`.
+std::string Cut(const std::string& first, const std::string& end) {
+    const std::string text(kMultiDrawBasicMaterialTexts.direct3D11);
+    const std::size_t begin = text.find(first), stop = text.find(end, begin);
+    EXPECT_NE(begin, std::string::npos) << first;
+    EXPECT_NE(stop, std::string::npos) << end;
+    return begin == std::string::npos || stop == std::string::npos ? "" : text.substr(begin, stop - begin);
+}
+
 /// The text's light record and its functions of the lights, cut from it.
 std::string LightingFunctions() {
     const std::string text(kMultiDrawBasicMaterialTexts.direct3D11);
@@ -73,7 +82,17 @@ std::string LightingFunctions() {
            text.substr(begin, end - begin);
 }
 
-using MultiDrawBasicLighting = PictureTest;
+class MultiDrawBasicLighting : public PictureTest {
+protected:
+    /// What the HLSL probe stage `PS_Probe` of `probe` draws into a float target of this size.
+    Image RunProbe(const std::string& probe, int width, int height) {
+        const AutoPtr<EffectInstance> instance =
+            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe")));
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, height);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+};
 
 // Blinn-Phong through lit() per vertex: directional lights as they are, point and spot lights by the
 // distance plus 1 and nothing beyond their range, spots between the cosines of their cone. The list holds 8
@@ -127,11 +146,7 @@ TEST_F(MultiDrawBasicLighting, EachKindOfLightAddsItsBlinnPhongTerms) {
                                   "normalize(float3(0.3, 0.0, -1.0)), float3(0.2, -0.1, 0.5), 12.0);\n"
                                   "    return float4(position.x < 2.0 ? sums.diffuse : sums.specular, 1.0);\n"
                                   "}\n";
-        const AutoPtr<EffectInstance> instance =
-            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe")));
-        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 4, 4);
-        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-        const Image image = ReadBack(target);
+        const Image image = RunProbe(probe, 4, 4);
 
         D3 diffuse{}, specular{};
         const int count = static_cast<int>(row.records.size());
@@ -172,16 +187,8 @@ TEST_F(MultiDrawBasicLighting, EachKindOfLightAddsItsBlinnPhongTerms) {
 // The vertex stage lights the point in the world with its own record of the table, clamps the sum of the
 // diffuse and specular terms, and hands on the clip position, the texture coordinate and the indices.
 TEST_F(MultiDrawBasicLighting, TheVertexStageLightsThePointWithItsOwnRecord) {
-    const std::string text(kMultiDrawBasicMaterialTexts.direct3D11);
-    const auto cut = [&](const std::string& first, const std::string& end) {
-        const std::size_t begin = text.find(first), stop = text.find(end, begin);
-        EXPECT_NE(begin, std::string::npos) << first;
-        EXPECT_NE(stop, std::string::npos) << end;
-        return begin == std::string::npos || stop == std::string::npos ? ""
-                                                                       : text.substr(begin, stop - begin);
-    };
     const std::string probe =
-        cut("struct MultiDrawBasicMaterial {", "// Directional lights first") +
+        Cut("struct MultiDrawBasicMaterial {", "// Directional lights first") +
         "static MultiDrawBasicMaterial gMaterials[2];\n"
         "static float4x4 gWorld = float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, "
         "0.0, "
@@ -194,8 +201,8 @@ TEST_F(MultiDrawBasicLighting, TheVertexStageLightsThePointWithItsOwnRecord) {
         "0.0, 0.0, 0.0, 1.0);\n"
         "static float4x4 gViewInverse = float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, "
         "0.0, 0.0, -3.0, 1.0);\n" +
-        cut("struct VertexInput {", "// The diffuse and specular sums of the lights.") + LightingFunctions() +
-        cut("PixelInput VS_MultiDrawBasicMaterial", "// Textures are chosen") +
+        Cut("struct VertexInput {", "// The diffuse and specular sums of the lights.") + LightingFunctions() +
+        Cut("PixelInput VS_MultiDrawBasicMaterial", "// Textures are chosen") +
         "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
         "    gMaterials[0] = (MultiDrawBasicMaterial)0;\n"
         "    gMaterials[1].TintColor = float4(1.0, 1.0, 1.0, 1.0);\n"
@@ -224,11 +231,7 @@ TEST_F(MultiDrawBasicLighting, TheVertexStageLightsThePointWithItsOwnRecord) {
         "    return float4(output.uv, float(output.materialIndex) + 10.0 * float(output.textureIndex),\n"
         "                  float(output.renderState));\n"
         "}\n";
-    const AutoPtr<EffectInstance> instance =
-        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 3, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image image = ReadBack(target);
+    const Image image = RunProbe(probe, 3, 1);
 
     // The point moves by 1 along z in the world; the eye is at z = -3.
     const D3 P = {0.2, -0.1, 1.5}, N = {0, 0, -1}, L = {0, 0.6, -0.8};
@@ -247,6 +250,38 @@ TEST_F(MultiDrawBasicLighting, TheVertexStageLightsThePointWithItsOwnRecord) {
     for (int c = 0; c < 4; ++c) {
         EXPECT_NEAR(image.At(1, 0)[c], clip[static_cast<std::size_t>(c)], 1e-6) << c;
         EXPECT_NEAR(image.At(2, 0)[c], passed[static_cast<std::size_t>(c)], 1e-6) << c;
+    }
+}
+
+// The pixel stage tints the vertex's colour by its record and modulates it by the base texture of its index;
+// an index outside the array draws the colour untextured. Texture 0 here is bound to nothing, which reads as
+// black.
+TEST_F(MultiDrawBasicLighting, ThePixelStageTintsTheColourAndReadsTheTextureOfItsIndex) {
+    const std::string probe = Cut("struct MultiDrawBasicMaterial {", "// Directional lights first") +
+                              "static MultiDrawBasicMaterial gMaterials[2];\n"
+                              "#define TEXTURE_COUNT 2\n"
+                              "Texture2D gBaseTextures[TEXTURE_COUNT];\n"
+                              "SamplerState gBaseTextureSampler;\n" +
+                              Cut("struct VertexInput {", "// The diffuse and specular sums of the lights.") +
+                              Cut("// Textures are chosen", "technique11") +
+                              "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+                              "    gMaterials[0] = (MultiDrawBasicMaterial)0;\n"
+                              "    gMaterials[1] = (MultiDrawBasicMaterial)0;\n"
+                              "    gMaterials[1].TintColor = float4(0.5, 0.25, 1.0, 0.75);\n"
+                              "    PixelInput input = (PixelInput)0;\n"
+                              "    input.color = float3(0.8, 0.6, 0.4);\n"
+                              "    input.materialIndex = 1;\n"
+                              "    int row = int(position.x);\n"
+                              "    input.textureIndex = row == 0 ? -1 : row == 1 ? 2 : 0;\n"
+                              "    return PS_MultiDrawBasicMaterial(input);\n"
+                              "}\n";
+    const Image image = RunProbe(probe, 3, 1);
+    const Color tinted(0.8f * 0.5f, 0.6f * 0.25f, 0.4f, 1);
+    for (int row = 0; row < 3; ++row) {
+        const Color expected = row < 2 ? tinted : Color(0, 0, 0, 1);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(image.At(row, 0)[c], expected[c], 1e-6f) << row << ", " << c;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // in a probe stage, one case per pixel. It runs here, beside the other pictures of the library's OpenGL
 // device, rather than in the program's own folder, whose pictures drive the driver directly.
 
+#include "materials/HlslLiterals.h"
 #include "shaders/MultiDrawSorbelMaterialTexts.h"
 #include "support/PictureTest.h"
 #include "support/PixelProbe.h"
@@ -18,17 +19,6 @@ namespace {
 using namespace Devices;
 
 using V4 = std::array<double, 4>;
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    std::string number = text;
-    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
-}
-
-std::string Float4(const V4& v) {
-    return "float4(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ", " + Number(v[3]) + ")";
-}
 
 /// The text from the line that begins with `first` up to the one that begins with `end`.
 std::string Cut(const std::string& text, const std::string& first, const std::string& end) {

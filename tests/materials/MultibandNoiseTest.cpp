@@ -1,5 +1,6 @@
-// The multiband noise fragments: every form compiled, and the GLSL texts drawn on the OpenGL device with the
-// noise textures bound, against the noise computed here from the tables and from the published algorithm.
+// The multiband noise fragments: every form compiled, and the GLSL and Direct3D 10 texts drawn on the OpenGL
+// device with the noise textures bound, against the noise computed here from the tables and from the
+// published algorithm.
 
 #include "materials/ReferenceNoise.h"
 #include "support/FragmentSweep.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <regex>
 
 namespace Vyr::Test {
 namespace {
@@ -166,13 +168,13 @@ protected:
     MultibandNoiseRows() { CreateMultibandNoiseShaderFragments(); }
     ~MultibandNoiseRows() override { NoiseTextureSet::ReleaseAll(); }
 
-    /// The GLSL 3.0 text of a registered fragment.
-    std::string Functions(const char* name) {
+    /// The text of a registered fragment in one language, GLSL 3.0 unless said.
+    std::string Functions(const char* name, const wchar_t* language = L"GLSL", float version = 3.0f) {
         const AutoPtr<ShadeFragment> fragment =
             ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(name)));
         EXPECT_TRUE(fragment) << name;
         const auto* form = dynamic_cast<SourceImplementation*>(
-            fragment->Implementation(Intern(L"VyrRenderer"), Intern(L"GLSL"), 3.0f, 0.0f));
+            fragment->Implementation(Intern(L"VyrRenderer"), Intern(language), version, 0.0f));
         EXPECT_TRUE(form) << name;
         const std::vector<FragmentText> texts = TextsOf(*fragment, *form);
         EXPECT_EQ(texts.size(), 1u) << name;
@@ -204,7 +206,45 @@ protected:
             "    int y = int(gl_FragCoord.y);\n"
             "    int bands = 0; vec4 weights = vec4(0.0); vec4 frequencies = vec4(0.0);\n" +
             rows + "    " + point + "\n    ColorOut = vec4(" + call + ", 0.0, 0.0, 1.0);\n}\n";
-        const std::string effect = PixelProbeEffect(pixel, declarations);
+        return DrawEffect(PixelProbeEffect(pixel, declarations), permutation, gradient);
+    }
+
+    /// The same from a Direct3D 10 text, run through glslang, whose probe reads the point `p` of the pixel at
+    /// x, y and calls `call`.
+    Image DrawHlsl(const std::string& functions, const std::string& point, const std::string& call,
+                   NoiseTextureSet::ETable permutation, NoiseTextureSet::ETable gradient, const char* kind) {
+        std::string rows;
+        for (std::size_t r = 0; r < kBands.size(); ++r) {
+            rows += "    if (y == " + std::to_string(r) + ") { bands = " + std::to_string(kBands[r].count) +
+                    "; weights = float" + Vec4(kBands[r].weights).substr(3) + "; frequencies = float" +
+                    Vec4(kBands[r].frequencies).substr(3) + "; }\n";
+        }
+        const std::string probe = "Texture" + std::string(kind) +
+                                  " permMap;\nSamplerState permSampler;\nTexture1D gradMap;\nSamplerState "
+                                  "gradSampler;\n" +
+                                  functions +
+                                  "\nfloat4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+                                  "    int x = int(position.x);\n"
+                                  "    int y = int(position.y);\n"
+                                  "    int bands = 0; float4 weights = 0.0; float4 frequencies = 0.0;\n" +
+                                  rows + "    " + point + "\n    return float4(" + call +
+                                  ", 0.0, 0.0, 1.0);\n}\n";
+        std::string glsl = HlslProbeAsGlsl(probe, "PS_Probe");
+        // The device's effect names each texture's sampler; spirv-cross names each pair it combines.
+        glsl = std::regex_replace(glsl, std::regex("SPIRV_Cross_CombinedpermMap\\w*"), "permSampler");
+        glsl = std::regex_replace(glsl, std::regex("SPIRV_Cross_CombinedgradMap\\w*"), "gradSampler");
+        glsl = std::regex_replace(
+            glsl, std::regex("(layout\\([^)]*\\) )?uniform sampler\\w+ (permSampler|gradSampler);\n"), "");
+        const std::string declarations =
+            "uniform texture" + std::string(kind) + " permMap;\nuniform sampler" + kind +
+            " permSampler = sampler_state { Texture = <permMap>; };\n"
+            "uniform texture1D gradMap;\n"
+            "uniform sampler1D gradSampler = sampler_state { Texture = <gradMap>; };\n";
+        return DrawEffect(PixelProbeEffect(glsl, declarations), permutation, gradient);
+    }
+
+    Image DrawEffect(const std::string& effect, NoiseTextureSet::ETable permutation,
+                     NoiseTextureSet::ETable gradient) {
         NoiseTextureSet* set = NoiseTextureSet::Acquire(mDevice);
         EXPECT_TRUE(set);
         const AutoPtr<EffectInstance> instance = MakeInstance(effect);
@@ -272,6 +312,35 @@ TEST_F(MultibandNoiseRows, ThreeDimensionalNoiseIsThePublishedImprovedNoise) {
         }
     }
     EXPECT_GT(largest, 0.3); // the points reach values that a wrong hash would miss
+}
+
+// The Direct3D 10 texts, which fetch the texels as the GLSL texts do, give the same noise from the same
+// tables. Direct3D 9's read at normalised coordinates from textures that it holds as BGRA, which this
+// device does not.
+TEST_F(MultibandNoiseRows, TheDirect3D10TextsGiveTheSameNoise) {
+    const Image line = DrawHlsl(
+        Functions("Perlin_MultibandInoise", L"HLSL", 10.0f), Point1DText(),
+        "multiband_inoise(permMap, permSampler, gradMap, gradSampler, p, bands, weights, frequencies)",
+        NoiseTextureSet::ETable::Permutation, NoiseTextureSet::ETable::Gradient, "1D");
+    const Image volume = DrawHlsl(
+        Functions("Perlin_MultibandInoise_3F", L"HLSL", 10.0f),
+        "float3 p = float3(float(x - 20) * 0.437 + 0.11 * float(y), float(x % 11) * 0.913 - 4.2 + 0.3 * "
+        "float(y), float(x) * 0.219 + 3.05 - 0.7 * float(y));",
+        "multiband_inoise_3f(permMap, permSampler, gradMap, gradSampler, p, bands, weights, frequencies)",
+        NoiseTextureSet::ETable::Permutation2D, NoiseTextureSet::ETable::Gradient3D, "2D");
+    for (std::size_t row = 0; row < kBands.size(); ++row) {
+        for (int x = 0; x < kWidth; ++x) {
+            const double p = Point1D(x);
+            EXPECT_NEAR(At(line, x, row), Summed(kBands[row], [&](double f) { return Noise1D(p * f); }), 2e-4)
+                << "row " << row << ", p " << p;
+            const auto q = Point3D(x, static_cast<int>(row));
+            EXPECT_NEAR(
+                At(volume, x, row),
+                Summed(kBands[row], [&](double f) { return ReferenceNoise(q[0] * f, q[1] * f, q[2] * f); }),
+                2e-2)
+                << "row " << row << ", p (" << q[0] << ", " << q[1] << ", " << q[2] << ")";
+        }
+    }
 }
 
 } // namespace

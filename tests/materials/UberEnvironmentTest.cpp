@@ -4,9 +4,7 @@
 // directions, the lookups and the mixing of the glossy and the sharp reflection are followed on the
 // processor.
 
-#include "shaders/SorbelTexts.h"
-#include "support/PictureTest.h"
-#include "support/PixelProbe.h"
+#include "materials/SorbelProbe.h"
 
 #include <algorithm>
 #include <array>
@@ -135,26 +133,14 @@ V3 Environment(const V3& N, const V3& V, double glossiness, Maps maps, bool cube
     return environment;
 }
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    std::string number = text;
-    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
-}
-
 /// The text's functions of image-based lighting, without the shadows that follow them.
 std::string EnvironmentFunctions() {
-    const std::string text(kSorbelTexts.direct3D11);
-    const std::size_t begin = text.find("// ---- Image-based lighting");
-    const std::size_t end = text.find("// ---- Shadows of the discrete lights", begin);
-    EXPECT_NE(begin, std::string::npos);
-    EXPECT_NE(end, std::string::npos);
-    return begin == std::string::npos || end == std::string::npos ? "" : text.substr(begin, end - begin);
+    return SorbelSection("// ---- Image-based lighting", "// ---- Shadows of the discrete lights");
 }
 
-class UberEnvironment : public PictureTest {
+class UberEnvironment : public SorbelProbeTest {
 protected:
-    UberEnvironment() : PictureTest(4, 4) {}
+    UberEnvironment() : SorbelProbeTest(4, 4) {}
 
     /// Runs `body`, which sees the pixel's normal `N`, the view `V` and the glossiness `g`, under `macros`.
     Image Probe(const std::string& macros, const std::string& body) {
@@ -241,11 +227,7 @@ protected:
             "    float3 V = normalize(float3(0.3, 0.2, 0.9));\n"
             "    float g = 0.1 + 0.9 * position.x / " +
             Number(kWidth) + ";\n" + body + "\n}\n";
-        const AutoPtr<EffectInstance> instance =
-            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe")));
-        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, kWidth, kHeight);
-        RenderInto({target}, nullptr, [&] { PictureTest::Draw(MakeQuad(), instance); });
-        return ReadBack(target);
+        return DrawProbe(probe, "", kWidth, kHeight);
     }
 
     /// Compares every pixel with `expected`, but where a longitude lies at the seam of the flat maps.

@@ -2,15 +2,12 @@
 // that calls its functions, spirv-cross turns it into GLSL, and the OpenGL driver runs it, one sample per
 // float pixel. The sums and bounds are taken on the processor.
 
+#include "materials/SorbelProbe.h"
 #include "materials/UberLobes.h"
-#include "shaders/SorbelTexts.h"
-#include "support/PictureTest.h"
-#include "support/PixelProbe.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <tuple>
 
@@ -21,32 +18,18 @@ using namespace Devices;
 
 constexpr double kPi = 3.14159265358979323846;
 
-/// The pixel stage `PS_Probe` of the material's text followed by `probe`, as GLSL for the device.
-std::string ProbeThroughSpirv(const std::string& probe, const std::string& macros = "") {
-    return HlslProbeAsGlsl(std::string(kSorbelTexts.direct3D12) + "\n" + probe, "PS_Probe", macros);
-}
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    std::string number = text;
-    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
-}
-
-class UberShading : public PictureTest {
+class UberShading : public SorbelProbeTest {
 protected:
     static constexpr int kWidth = 256;
     static constexpr int kHeight = 64;
 
-    /// Runs `body`, which sees the pixel's `position` and returns a float4, over a kWidth x kHeight target.
+    /// Runs `body`, which sees the pixel's `position` and returns a float4, after the material's Direct3D 12
+    /// text over a kWidth x kHeight target.
     Image Probe(const std::string& body, const std::string& macros = "") {
-        const std::string probe =
-            "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body + "\n}\n";
-        const AutoPtr<EffectInstance> instance =
-            MakeInstance(PixelProbeEffect(ProbeThroughSpirv(probe, macros)));
-        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, kWidth, kHeight);
-        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-        return ReadBack(target);
+        return DrawProbe(std::string(kSorbelTexts.direct3D12) +
+                             "\nfloat4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body +
+                             "\n}\n",
+                         macros, kWidth, kHeight);
     }
 
     /// The sum over the target of red times the cell of the grid of (cos theta, phi) that each pixel samples.
@@ -430,6 +413,29 @@ std::string Vector(const double* v, int n) {
     return text;
 }
 
+/// Replaces the first `from` of the text by `to`; fails where there is none.
+testing::AssertionResult ReplaceFirst(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) {
+        return testing::AssertionFailure() << "not in the text: " << from;
+    }
+    text.replace(at, from.size(), to);
+    return testing::AssertionSuccess();
+}
+
+/// The material's Direct3D 11 text without its techniques, each of `replacements` made once where it stands.
+testing::AssertionResult EditedText(std::string& text,
+                                    std::initializer_list<std::pair<std::string, std::string>> replacements) {
+    text = kSorbelTexts.direct3D11;
+    text.resize(std::min(text.find("technique11"), text.size()));
+    for (const auto& [from, to] : replacements) {
+        if (testing::AssertionResult replaced = ReplaceFirst(text, from, to); !replaced) {
+            return replaced;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 // Each record of the many-light buffer at a pixel: photometric lights by the inverse square of their
 // distance in light space, the diffuse one by the cosine, the spot by its cone above, within and below it,
 // the web by its profile (a formula of the probe's own in place of the atlas); the simple directional light
@@ -546,27 +552,19 @@ TEST_F(UberShading, EachRecordOfTheManyLightBufferReachesThePixelAsItsKindFallsO
         recordsText += "    }\n";
     }
     recordsText += "    return r;\n}\n";
-    std::string text(kSorbelTexts.direct3D11);
-    const auto replace = [&](const std::string& from, const std::string& to) {
-        const std::size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-    };
-    replace("StructuredBuffer<LightInfo> gLightInfoArray : LightInfoArray;", recordsText);
-    replace("gLightInfoArray[i]", "ProbeRecord(i)");
-    replace("gLightInfoArray.GetDimensions(count, stride);",
-            "count = " + std::to_string(std::size(records)) + "u;\n    stride = 144u;");
-    replace("Texture2DArray gIESArray : IESArray;",
-            "struct ProbeAtlas {\n"
-            "    float4 SampleLevel(SamplerState unused, float3 uvw, float lod) {\n"
-            "        return float4(0.25 + uvw.x + 0.5 * uvw.y + 0.125 * uvw.z, 0.0, 0.0, 0.0);\n"
-            "    }\n"
-            "};\n"
-            "static ProbeAtlas gIESArray;\n");
-    const std::size_t technique = text.find("technique11");
-    if (technique != std::string::npos) {
-        text.resize(technique);
-    }
+    std::string text;
+    ASSERT_TRUE(EditedText(
+        text, {{"StructuredBuffer<LightInfo> gLightInfoArray : LightInfoArray;", recordsText},
+               {"gLightInfoArray[i]", "ProbeRecord(i)"},
+               {"gLightInfoArray.GetDimensions(count, stride);",
+                "count = " + std::to_string(std::size(records)) + "u;\n    stride = 144u;"},
+               {"Texture2DArray gIESArray : IESArray;",
+                "struct ProbeAtlas {\n"
+                "    float4 SampleLevel(SamplerState unused, float3 uvw, float lod) {\n"
+                "        return float4(0.25 + uvw.x + 0.5 * uvw.y + 0.125 * uvw.z, 0.0, 0.0, 0.0);\n"
+                "    }\n"
+                "};\n"
+                "static ProbeAtlas gIESArray;\n"}}));
     text +=
         "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
         "    int column = int(position.x);\n"
@@ -577,12 +575,7 @@ TEST_F(UberShading, EachRecordOfTheManyLightBufferReachesThePixelAsItsKindFallsO
         "    int term = column - 3 * record;\n"
         "    return float4(term == 0 ? light.diffuse : term == 1 ? light.specular : light.L, light.shadow);\n"
         "}\n";
-    const AutoPtr<EffectInstance> instance =
-        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DMANY_LIGHT")));
-    const int width = static_cast<int>(3 * std::size(records));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image pixels = ReadBack(target);
+    const Image pixels = DrawProbe(text, "-DMANY_LIGHT", static_cast<int>(3 * std::size(records)), 1);
     for (std::size_t i = 0; i < std::size(records); ++i) {
         const auto terms = expected(records[i]);
         for (int term = 0; term < 3; ++term) {
@@ -594,21 +587,6 @@ TEST_F(UberShading, EachRecordOfTheManyLightBufferReachesThePixelAsItsKindFallsO
             }
         }
     }
-}
-
-/// The material's Direct3D 11 text without its techniques, each of `replacements` made once where it stands.
-testing::AssertionResult EditedText(std::string& text,
-                                    std::initializer_list<std::pair<std::string, std::string>> replacements) {
-    text = kSorbelTexts.direct3D11;
-    text.resize(std::min(text.find("technique11"), text.size()));
-    for (const auto& [from, to] : replacements) {
-        const std::size_t at = text.find(from);
-        if (at == std::string::npos) {
-            return testing::AssertionFailure() << "not in the text: " << from;
-        }
-        text.replace(at, from.size(), to);
-    }
-    return testing::AssertionSuccess();
 }
 
 /// The four-tap comparison of a shadow map whose stored depth at `uv` is u + v / 4, as the material filters
@@ -662,11 +640,7 @@ protected:
             "    float3 P = float3(-0.95 + 1.9 * position.x / " +
             Number(width) + ", 0.6 - 1.2 * position.y / " + Number(height) + ", 0.5);\n    return float4(" +
             shadow + ", 0.0, 0.0, 1.0);\n}\n";
-        const AutoPtr<EffectInstance> instance =
-            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", macros)));
-        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, height);
-        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-        const Image pixels = ReadBack(target);
+        const Image pixels = DrawProbe(text, macros, width, height);
         constexpr float e = 0.125f;
         int compared = 0, lit = 0;
         for (int y = 0; y < height; ++y) {
@@ -773,12 +747,8 @@ TEST_F(UberShadows, APointOutsideItsMapIsLitAndACubeMapIsReadByItsKind) {
     text +=
         "    return float4(AMShadowValue(0, P, float3(0.0, 0.0, 1.0), float3(0.0, 0.0, 0.0)), 0.0, 0.0, "
         "1.0);\n}\n";
-    const AutoPtr<EffectInstance> instance =
-        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DUBER_SHADOW -DDISCRETE_LIGHT")));
     const int width = static_cast<int>(std::size(rows));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image pixels = ReadBack(target);
+    const Image pixels = DrawProbe(text, "-DUBER_SHADOW -DDISCRETE_LIGHT", width, 1);
     for (int i = 0; i < width; ++i) {
         const auto& row = rows[static_cast<std::size_t>(i)];
         EXPECT_NEAR(pixels.At(i, 0)[0], row.lit, 1e-5)
@@ -839,9 +809,7 @@ TEST_F(UberShadows, ACascadeIsReadInItsQuarterOfTheMapThroughSevenBySevenTaps) {
     text.insert(map,
                 "float4 ProbeShadowMap(float2 uv, float lod) {\n    return float4(uv.x + 0.25 * uv.y, 0.0, "
                 "0.0, 0.0);\n}\n");
-    for (std::size_t at = text.find(tap); at != std::string::npos; at = text.find(tap, at)) {
-        text.replace(at, tap.size(), "ProbeShadowMap(");
-    }
+    ASSERT_TRUE(ReplaceAll(text, tap, "ProbeShadowMap("));
     // Five bands of rows, each a depth along the view, from the nearest cascade to beyond the last split.
     text +=
         "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
@@ -851,11 +819,7 @@ TEST_F(UberShadows, ACascadeIsReadInItsQuarterOfTheMapThroughSevenBySevenTaps) {
         ", -0.6 + 1.2 * (fmod(row, 4.0) + 0.5) / 4.0, 0.5);\n"
         "    float3 V = float3(0.0, 0.0, 0.1 + 0.2 * floor(row / 4.0));\n"
         "    return float4(AMSingleShadowValue(P, V, float4(0.0, 0.0, 0.0, 1.0)), 0.0, 0.0, 1.0);\n}\n";
-    const AutoPtr<EffectInstance> instance = MakeInstance(
-        PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DCASCADED_SHADOW -DDISCRETE_LIGHT")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, height);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image pixels = ReadBack(target);
+    const Image pixels = DrawProbe(text, "-DCASCADED_SHADOW -DDISCRETE_LIGHT", width, height);
 
     const auto soft = [](double stored, double z) { return std::clamp((stored - z) * 1000 + 1, 0.0, 1.0); };
     int lit = 0, dark = 0;
@@ -917,21 +881,14 @@ TEST_F(UberShading, EachClipmapLevelWrapsTheSceneOverItsOwnExtent) {
                {"float4 AMClipmapLevel(",
                 "float4 ProbeVoxels(float3 st, float lod) {\n    return float4(st, 1.0);\n}\nfloat4 "
                 "AMClipmapLevel("}}));
-    const std::string tap = "gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ";
-    for (std::size_t at = text.find(tap); at != std::string::npos; at = text.find(tap, at)) {
-        text.replace(at, tap.size(), "ProbeVoxels(");
-    }
+    ASSERT_TRUE(ReplaceAll(text, "gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ", "ProbeVoxels("));
     // The point runs along x by column; each row is a level.
     text +=
         "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
         "    float3 q = float3(position.x * 1.37, 5.3, 2.9);\n"
         "    return AMClipmapLevel(q, int(position.y), float3(1.0, 0.0, 0.0), int3(0, 0, 0));\n"
         "}\n";
-    const AutoPtr<EffectInstance> instance =
-        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DVCT_CONETRACING")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, levels + 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image pixels = ReadBack(target);
+    const Image pixels = DrawProbe(text, "-DVCT_CONETRACING", width, levels + 1);
     for (int x = 0; x < width; ++x) {
         EXPECT_EQ(pixels.At(x, 0), Color(0, 0, 0, 0)) << "beyond the last level, column " << x;
     }
@@ -968,44 +925,67 @@ testing::AssertionResult PinUniform(std::string& text, const std::string& name, 
     return testing::AssertionSuccess();
 }
 
+/// Pins each uniform of `pins`, a range of (name, value), in its order.
+template <typename Pins = std::initializer_list<std::pair<std::string, std::string>>>
+testing::AssertionResult PinUniforms(std::string& text, const Pins& pins) {
+    for (const auto& [name, value] : pins) {
+        if (testing::AssertionResult pinned = PinUniform(text, name, value); !pinned) {
+            return pinned;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+/// Declares `AMProbeLight`, whose `fields` set the members of its `light`, ahead of `before` and after
+/// `declarations`, and makes it the light of every pass of the discrete lights' loop.
+testing::AssertionResult InstallProbeLight(std::string& text, const std::string& fields,
+                                           const std::string& declarations = "",
+                                           const std::string& before = "float AMDepthTest(") {
+    const testing::AssertionResult declared =
+        ReplaceFirst(text, before,
+                     declarations + "AMLight AMProbeLight() {\n    AMLight light = (AMLight)0;\n" + fields +
+                         "    return light;\n}\n" + before);
+    return declared ? ReplaceFirst(text, "AMLight light = AMDiscreteLight(i, P);",
+                                   "AMLight light = AMProbeLight();")
+                    : declared;
+}
+
+/// Makes every read of cone tracing's voxels, environment and dither give nothing.
+testing::AssertionResult SilenceConeTracing(std::string& text) {
+    if (testing::AssertionResult declared = ReplaceFirst(
+            text, "float AMDepthTest(",
+            "float4 AMProbeNothing(float3 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
+            "float4 AMProbeNothing(float2 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
+            "float AMDepthTest(");
+        !declared) {
+        return declared;
+    }
+    for (const char* tap : {"gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ",
+                            "gVCTEnvTexture.SampleLevel(gVCTVoxelsSampler, ",
+                            "gVCTDitherTexture.SampleLevel(gVCTDitherSampler, "}) {
+        if (testing::AssertionResult replaced = ReplaceAll(text, tap, "AMProbeNothing("); !replaced) {
+            return replaced;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 // The geometry pass of cone tracing writes the specular part as the level times the Fresnel term times the
 // specular colour, channel by channel: a coloured specular gives the white one's colour times that colour.
 TEST_F(UberShading, TheConeTracingGeometryPassScalesTheSpecularByItsColour) {
     std::string text;
-    ASSERT_TRUE(
-        EditedText(text, {{"int lightCount = AMLightCount();", "int lightCount = 1;"},
-                          {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"},
-                          {"PS_OUTPUT PS_AdvanceMaterial(",
-                           "static float3 gProbeSpecularColor;\n"
-                           "AMLight AMProbeLight() {\n"
-                           "    AMLight light = (AMLight)0;\n"
-                           "    light.specular = float3(1.0, 1.0, 1.0);\n"
-                           "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
-                           "    light.shadow = 1.0;\n"
-                           "    return light;\n"
-                           "}\n"
-                           "PS_OUTPUT PS_AdvanceMaterial("}}));
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"gSpecularColor", "gProbeSpecularColor"},
-          {"gSpecularLevel", "0.75"},
-          {"gSpecularGlossiness", "0.5"},
-          {"gIndexOfRefraction", "1.5"}}) {
-        ASSERT_TRUE(PinUniform(text, name, value));
-    }
+    ASSERT_TRUE(EditedText(text, {{"int lightCount = AMLightCount();", "int lightCount = 1;"}}));
+    ASSERT_TRUE(InstallProbeLight(text,
+                                  "    light.specular = float3(1.0, 1.0, 1.0);\n"
+                                  "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                                  "    light.shadow = 1.0;\n",
+                                  "static float3 gProbeSpecularColor;\n", "PS_OUTPUT PS_AdvanceMaterial("));
+    ASSERT_TRUE(PinUniforms(text, {{"gSpecularColor", "gProbeSpecularColor"},
+                                   {"gSpecularLevel", "0.75"},
+                                   {"gSpecularGlossiness", "0.5"},
+                                   {"gIndexOfRefraction", "1.5"}}));
     // Nothing comes from the voxels: only the light's specular term is left.
-    const std::size_t early = text.find("float AMDepthTest(");
-    ASSERT_NE(early, std::string::npos);
-    text.insert(early,
-                "float4 AMProbeNothing(float3 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
-                "float4 AMProbeNothing(float2 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n");
-    const std::string taps[] = {"gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ",
-                                "gVCTEnvTexture.SampleLevel(gVCTVoxelsSampler, ",
-                                "gVCTDitherTexture.SampleLevel(gVCTDitherSampler, "};
-    for (const std::string& tap : taps) {
-        for (std::size_t at = text.find(tap); at != std::string::npos; at = text.find(tap, at)) {
-            text.replace(at, tap.size(), "AMProbeNothing(");
-        }
-    }
+    ASSERT_TRUE(SilenceConeTracing(text));
     // The first column is white, the second coloured.
     text +=
         "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
@@ -1015,11 +995,8 @@ TEST_F(UberShading, TheConeTracingGeometryPassScalesTheSpecularByItsColour) {
         "    input.view = normalize(float3(-0.2, 0.1, 1.0));\n"
         "    return float4(PS_AdvanceMaterial(input).color.rgb, 1.0);\n"
         "}\n";
-    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
-        text, "PS_Probe", "-DVCT_CONETRACING_G_PASS -DCOMPUTE_SPECULAR -DDISCRETE_LIGHT -DFACE_FORWARD")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 2, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image pixels = ReadBack(target);
+    const Image pixels =
+        DrawProbe(text, "-DVCT_CONETRACING_G_PASS -DCOMPUTE_SPECULAR -DDISCRETE_LIGHT -DFACE_FORWARD", 2, 1);
     const Color& white = pixels.At(0, 0);
     const Color& coloured = pixels.At(1, 0);
     const double colour[3] = {0.5, 0.25, 0.8};
@@ -1038,27 +1015,17 @@ TEST_F(UberShading, TheSingleShadowDarkensTheLightsThatCastIt) {
         for (const bool many : {false, true}) {
             std::string text;
             ASSERT_TRUE(EditedText(
-                text, {{"float AMDepthTest(",
-                        "static float gProbeDensity;\n"
-                        "static float gProbeLightShadow;\n"
-                        "AMLight AMProbeLight() {\n"
-                        "    AMLight light = (AMLight)0;\n"
-                        "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
-                        "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
-                        "    light.shadow = gProbeLightShadow;\n"
-                        "    return light;\n"
-                        "}\n"
-                        "float AMDepthTest("},
-                       {"lerp(AMSingleShadowValue(P, V, lightSpace), 1.0,", "lerp(0.25, 1.0,"},
+                text, {{"lerp(AMSingleShadowValue(P, V, lightSpace), 1.0,", "lerp(0.25, 1.0,"},
                        {"uint lightCount = AMManyLightCount();", "uint lightCount = 1u;"},
-                       {"AMLight light = AMManyLight(i, P);", "AMLight light = AMProbeLight();"},
-                       {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"}}));
-            for (const auto& [name, value] :
-                 {std::pair<std::string, std::string>{"gUberShadowDensity", "gProbeDensity"},
-                  {"gDiffuseColor", "float3(1.0, 1.0, 1.0)"},
-                  {"gDiffuseLevel", "1.0"}}) {
-                ASSERT_TRUE(PinUniform(text, name, value));
-            }
+                       {"AMLight light = AMManyLight(i, P);", "AMLight light = AMProbeLight();"}}));
+            ASSERT_TRUE(InstallProbeLight(text,
+                                          "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
+                                          "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                                          "    light.shadow = gProbeLightShadow;\n",
+                                          "static float gProbeDensity;\nstatic float gProbeLightShadow;\n"));
+            ASSERT_TRUE(PinUniforms(text, {{"gUberShadowDensity", "gProbeDensity"},
+                                           {"gDiffuseColor", "float3(1.0, 1.0, 1.0)"},
+                                           {"gDiffuseLevel", "1.0"}}));
             // By column: no density, a light that casts the shadow; full density, the same; full density, a
             // light that casts none.
             text +=
@@ -1073,11 +1040,7 @@ TEST_F(UberShading, TheSingleShadowDarkensTheLightsThatCastIt) {
                 "}\n";
             const std::string macros = std::string("-D") + shadow + (many ? " -DMANY_LIGHT" : "") +
                                        " -DDISCRETE_LIGHT -DCOMPUTE_SPECULAR";
-            const AutoPtr<EffectInstance> instance =
-                MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", macros)));
-            const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 3, 1);
-            RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-            const Image pixels = ReadBack(target);
+            const Image pixels = DrawProbe(text, macros, 3, 1);
             const double NL = 1 / std::sqrt(0.09 + 0.04 + 1), light[3] = {0.8, 0.6, 0.4};
             for (int c = 0; c < 3; ++c) {
                 const std::string where = std::string(shadow) + (many ? ", many lights" : ", one light");
@@ -1140,11 +1103,9 @@ TEST_F(UberShading, EachDiscreteLightReachesThePixelAsItsKindFallsOff) {
     records += "    return r;\n}\nfloat AMDepthTest(";
     ASSERT_TRUE(ReplaceAll(text, "float AMDepthTest(", records));
     ASSERT_TRUE(ReplaceAll(text, "gLightArray[i]", "ProbeLight(i)"));
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"gDirLightCount", "gProbeDirCount"},
-                                      {"gPointLightCount", "gProbePointCount"},
-                                      {"gSpotLightCount", "gProbeSpotCount"}}) {
-        ASSERT_TRUE(PinUniform(text, name, value));
-    }
+    ASSERT_TRUE(PinUniforms(text, {{"gDirLightCount", "gProbeDirCount"},
+                                   {"gPointLightCount", "gProbePointCount"},
+                                   {"gSpotLightCount", "gProbeSpotCount"}}));
     // Three columns a light, its diffuse and specular terms and its direction; then the count of the lights,
     // and the count when ten are given.
     const int width = static_cast<int>(3 * std::size(lights)) + 2;
@@ -1172,11 +1133,7 @@ TEST_F(UberShading, EachDiscreteLightReachesThePixelAsItsKindFallsOff) {
         "    int term = column - 3 * record;\n"
         "    return float4(term == 0 ? light.diffuse : term == 1 ? light.specular : light.L, light.shadow);\n"
         "}\n";
-    const AutoPtr<EffectInstance> instance = MakeInstance(
-        PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DDISCRETE_LIGHT -DMULTIPLE_LIGHT")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image pixels = ReadBack(target);
+    const Image pixels = DrawProbe(text, "-DDISCRETE_LIGHT -DMULTIPLE_LIGHT", width, 1);
     for (std::size_t i = 0; i < std::size(lights); ++i) {
         const auto& l = lights[i];
         V3 L = l.direction;
@@ -1220,8 +1177,8 @@ TEST_F(UberShading, ALightsOwnShadowDarkensItTowardsTheShadowColour) {
     ASSERT_TRUE(EditedText(text, {{"float AMDepthTest(", "static int gProbeShadowType;\nfloat AMDepthTest("},
                                   {"gUberShadowMapTypeArray[i] == 0", "gProbeShadowType == 0"},
                                   {"AMShadowValue(i, P, V, lightPosition)", "0.25"}}));
-    ASSERT_TRUE(PinUniform(text, "gUberShadowMapShadowDensity", "0.8"));
-    ASSERT_TRUE(PinUniform(text, "gUberShadowMapShadowColor", "float3(0.1, 0.2, 0.3)"));
+    ASSERT_TRUE(PinUniforms(text, {{"gUberShadowMapShadowDensity", "0.8"},
+                                   {"gUberShadowMapShadowColor", "float3(0.1, 0.2, 0.3)"}}));
     // Two columns a case, the diffuse and the specular term: the first light with a map, the first without
     // one, the ninth with one.
     text +=
@@ -1237,11 +1194,7 @@ TEST_F(UberShading, ALightsOwnShadowDarkensItTowardsTheShadowColour) {
         "float3(0.0, 0.0, 1.0), light);\n"
         "    return float4(column % 2 == 0 ? light.diffuse : light.specular, light.shadow);\n"
         "}\n";
-    const AutoPtr<EffectInstance> instance =
-        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DUBER_SHADOW -DDISCRETE_LIGHT")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 6, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image pixels = ReadBack(target);
+    const Image pixels = DrawProbe(text, "-DUBER_SHADOW -DDISCRETE_LIGHT", 6, 1);
     const double diffuse[3] = {0.9, 0.6, 0.3}, specular[3] = {0.5, 0.7, 0.4}, shadow[3] = {0.1, 0.2, 0.3};
     const double s = 0.2 + 0.8 * 0.25;
     for (int row = 0; row < 3; ++row) {
@@ -1261,25 +1214,15 @@ TEST_F(UberShading, ALightsOwnShadowDarkensItTowardsTheShadowColour) {
 // vertex colour packed as a double word blue first.
 TEST_F(UberShading, TheNormalTurnsToTheViewerAndAPackedVertexColourReadsBlueFirst) {
     std::string text;
-    ASSERT_TRUE(
-        EditedText(text, {{"float AMDepthTest(",
-                           "static bool gProbeFlip;\n"
-                           "static bool gProbePacked;\n"
-                           "AMLight AMProbeLight() {\n"
-                           "    AMLight light = (AMLight)0;\n"
-                           "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
-                           "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
-                           "    light.shadow = 1.0;\n"
-                           "    return light;\n"
-                           "}\n"
-                           "float AMDepthTest("},
-                          {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"}}));
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"gFlipBackFacingNormals", "gProbeFlip"},
-          {"gVertexColorIsDword", "gProbePacked"},
-          {"gDiffuseLevel", "1.0"}}) {
-        ASSERT_TRUE(PinUniform(text, name, value));
-    }
+    ASSERT_TRUE(EditedText(text, {}));
+    ASSERT_TRUE(InstallProbeLight(text,
+                                  "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
+                                  "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                                  "    light.shadow = 1.0;\n",
+                                  "static bool gProbeFlip;\nstatic bool gProbePacked;\n"));
+    ASSERT_TRUE(PinUniforms(text, {{"gFlipBackFacingNormals", "gProbeFlip"},
+                                   {"gVertexColorIsDword", "gProbePacked"},
+                                   {"gDiffuseLevel", "1.0"}}));
     // By column: turned, the normal facing away; not turned; a packed colour, the normal facing the viewer.
     text +=
         "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
@@ -1292,11 +1235,7 @@ TEST_F(UberShading, TheNormalTurnsToTheViewerAndAPackedVertexColourReadsBlueFirs
         "    input.color = float4(0.2, 0.5, 0.9, 1.0);\n"
         "    return float4(PS_AdvanceMaterial(input).color.rgb, 1.0);\n"
         "}\n";
-    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(
-        HlslProbeAsGlsl(text, "PS_Probe", "-DFACE_FORWARD -DDIFFUSE_COLOR_VERTEX -DDISCRETE_LIGHT")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 3, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image pixels = ReadBack(target);
+    const Image pixels = DrawProbe(text, "-DFACE_FORWARD -DDIFFUSE_COLOR_VERTEX -DDISCRETE_LIGHT", 3, 1);
     const double NL = 1 / std::sqrt(0.09 + 0.04 + 1), light[3] = {0.8, 0.6, 0.4}, colour[3] = {0.2, 0.5, 0.9};
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(pixels.At(0, 0)[c], NL * light[c] * colour[c], 1e-5) << "turned, " << c;
@@ -1320,12 +1259,9 @@ TEST_F(UberShading, TheVoxelizingPassAddsTheColourToTheFacesOfItsVoxel) {
                 "gProbeIndex[gProbeStores] = index;\n    gProbeX[gProbeStores] = (u.r << 16) | u.g;"},
                {"InterlockedAdd(gVoxelizationBuffer[index].y, (u.b << 16) | u.a, ignored);",
                 "gProbeY[gProbeStores] = (u.b << 16) | u.a;\n    gProbeStores += 1;"}}));
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"gVoxelizationVoxelWorldSize", "float3(0.25, 0.25, 0.25)"},
-          {"gVoxelColorMultiplier", "2.0"},
-          {"gVoxelMultiSample", "4.0"}}) {
-        ASSERT_TRUE(PinUniform(text, name, value));
-    }
+    ASSERT_TRUE(PinUniforms(text, {{"gVoxelizationVoxelWorldSize", "float3(0.25, 0.25, 0.25)"},
+                                   {"gVoxelColorMultiplier", "2.0"},
+                                   {"gVoxelMultiSample", "4.0"}}));
     // Two columns a store: the voxel's index and the first word's halves; the second word's halves and the
     // number of stores.
     text +=
@@ -1337,11 +1273,7 @@ TEST_F(UberShading, TheVoxelizingPassAddsTheColourToTheFacesOfItsVoxel) {
         "    return column % 2 == 0 ? float4(gProbeIndex[k], gProbeX[k] >> 16, gProbeX[k] & 0xffffu, 0.0)\n"
         "                           : float4(gProbeY[k] >> 16, gProbeY[k] & 0xffffu, gProbeStores, 0.0);\n"
         "}\n";
-    const AutoPtr<EffectInstance> instance = MakeInstance(
-        PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DVCT_VOXELIZATION -DDISCRETE_LIGHT")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 6, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image pixels = ReadBack(target);
+    const Image pixels = DrawProbe(text, "-DVCT_VOXELIZATION -DDISCRETE_LIGHT", 6, 1);
     // The voxel of (-1.3, 2.7, 33.1) in a volume 32 wide, one voxel in from the border.
     const int voxel[3] = {123, 11, 5};
     const int faces[3] = {0, 3, 4};
@@ -1371,40 +1303,24 @@ TEST_F(UberShading, TheVoxelizingPassAddsTheColourToTheFacesOfItsVoxel) {
 // projection of the specular onto it, negated. Nothing comes from the voxels.
 TEST_F(UberShading, TheConeTracingGeometryPassWritesItsNormalsDiffuseAndCoefficients) {
     std::string text;
-    ASSERT_TRUE(EditedText(
-        text, {{"int lightCount = AMLightCount();", "int lightCount = 1;"},
-               {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"},
-               {"float AMDepthTest(",
-                "static float3 gProbeDiffuseColor;\n"
-                "static float3 gProbeSpecularColor;\n"
-                "AMLight AMProbeLight() {\n"
-                "    AMLight light = (AMLight)0;\n"
-                "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
-                "    light.specular = float3(1.0, 1.0, 1.0);\n"
-                "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
-                "    light.shadow = 1.0;\n"
-                "    return light;\n"
-                "}\n"
-                "float4 AMProbeNothing(float3 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
-                "float4 AMProbeNothing(float2 at, float lod) {\n    return float4(0.0, 0.0, 0.0, 0.0);\n}\n"
-                "float AMDepthTest("}}));
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"gSpecularColor", "gProbeSpecularColor"},
-          {"gDiffuseColor", "gProbeDiffuseColor"},
-          {"gDiffuseLevel", "0.8"},
-          {"gSpecularLevel", "0.75"},
-          {"gSpecularGlossiness", "0.5"},
-          {"gIndexOfRefraction", "1.5"},
-          {"gViewProjection",
-           "float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 0.0, "
-           "0.25, 2.0)"}}) {
-        ASSERT_TRUE(PinUniform(text, name, value));
-    }
-    for (const std::string tap : {"gVCTVoxelsTexture.SampleLevel(gVCTVoxelsSampler, ",
-                                  "gVCTEnvTexture.SampleLevel(gVCTVoxelsSampler, ",
-                                  "gVCTDitherTexture.SampleLevel(gVCTDitherSampler, "}) {
-        ASSERT_TRUE(ReplaceAll(text, tap, "AMProbeNothing("));
-    }
+    ASSERT_TRUE(EditedText(text, {{"int lightCount = AMLightCount();", "int lightCount = 1;"}}));
+    ASSERT_TRUE(InstallProbeLight(text,
+                                  "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
+                                  "    light.specular = float3(1.0, 1.0, 1.0);\n"
+                                  "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                                  "    light.shadow = 1.0;\n",
+                                  "static float3 gProbeDiffuseColor;\nstatic float3 gProbeSpecularColor;\n"));
+    ASSERT_TRUE(SilenceConeTracing(text));
+    ASSERT_TRUE(
+        PinUniforms(text, {{"gSpecularColor", "gProbeSpecularColor"},
+                           {"gDiffuseColor", "gProbeDiffuseColor"},
+                           {"gDiffuseLevel", "0.8"},
+                           {"gSpecularLevel", "0.75"},
+                           {"gSpecularGlossiness", "0.5"},
+                           {"gIndexOfRefraction", "1.5"},
+                           {"gViewProjection",
+                            "float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, "
+                            "0.0, 0.25, 2.0)"}}));
     // By column: the normals of a normal towards the viewer and of one away from it; the diffuse part; the
     // coefficients of a white highlight, of a grey diffuse colour, and of neither.
     text +=
@@ -1422,11 +1338,8 @@ TEST_F(UberShading, TheConeTracingGeometryPassWritesItsNormalsDiffuseAndCoeffici
         "    PS_OUTPUT output = PS_AdvanceMaterial(input);\n"
         "    return column < 2 ? output.normals : column == 2 ? output.diffuse : output.coefficients;\n"
         "}\n";
-    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
-        text, "PS_Probe", "-DVCT_CONETRACING_G_PASS -DCOMPUTE_SPECULAR -DDISCRETE_LIGHT -DFACE_FORWARD")));
-    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 6, 1);
-    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-    const Image pixels = ReadBack(target);
+    const Image pixels =
+        DrawProbe(text, "-DVCT_CONETRACING_G_PASS -DCOMPUTE_SPECULAR -DDISCRETE_LIGHT -DFACE_FORWARD", 6, 1);
     const auto near = [](const Color& got, const std::array<double, 4>& expected, const char* what) {
         for (int c = 0; c < 4; ++c) {
             EXPECT_NEAR(got[c], expected[static_cast<std::size_t>(c)], 1e-5) << what << ", " << c;
@@ -1472,23 +1385,21 @@ TEST_F(UberShading, TheVertexStagePlacesTheInstanceAndMeasuresItsClipDistances) 
                                    "float4(5.0, 5.0, 5.0, 5.0), float4(5.0, 5.0, 5.0, 5.0), "
                                    "float4(5.0, 5.0, 5.0, 5.0)};"},
                                   {"float AMDepthTest(", "static bool gProbeLocal;\nfloat AMDepthTest("}}));
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{
-              "gWorld",
-              "float4x4(2.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 1.0, 2.0, 3.0, 1.0)"},
-          {"gWorldInverseTranspose",
-           "float4x4(0.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 0.0, 0.0, 1.0)"},
-          {"gWorldViewProjection",
-           "float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.5, 0.0, 0.0, 0.0, 1.0)"},
-          {"gShadowMapXForm",
-           "float4x4(0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.25, 0.25, 0.25, 1.0)"},
-          {"gWorldCameraPosition", "float3(2.0, 0.0, 5.0)"},
-          {"gViewDirection", "float3(0.0, 0.6, -0.8)"},
-          {"gLocalViewer", "gProbeLocal"},
-          {"gDepthPriority", "0.125"},
-          {"gClippingPlaneCount", "3"}}) {
-        ASSERT_TRUE(PinUniform(text, name, value));
-    }
+    ASSERT_TRUE(PinUniforms(
+        text,
+        {{"gWorld",
+          "float4x4(2.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 1.0, 2.0, 3.0, 1.0)"},
+         {"gWorldInverseTranspose",
+          "float4x4(0.5, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 0.0, 0.0, 1.0)"},
+         {"gWorldViewProjection",
+          "float4x4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.5, 0.0, 0.0, 0.0, 1.0)"},
+         {"gShadowMapXForm",
+          "float4x4(0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.25, 0.25, 0.25, 1.0)"},
+         {"gWorldCameraPosition", "float3(2.0, 0.0, 5.0)"},
+         {"gViewDirection", "float3(0.0, 0.6, -0.8)"},
+         {"gLocalViewer", "gProbeLocal"},
+         {"gDepthPriority", "0.125"},
+         {"gClippingPlaneCount", "3"}}));
     const auto drawn = [&](const std::string& body, const std::string& macros, int width) {
         const std::string probe = text +
                                   "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
@@ -1498,11 +1409,7 @@ TEST_F(UberShading, TheVertexStagePlacesTheInstanceAndMeasuresItsClipDistances) 
                                   "    vertex.position = float3(0.5, -0.25, 1.0);\n"
                                   "    vertex.normal = float3(0.0, 0.6, 0.8);\n" +
                                   body + "}\n";
-        const AutoPtr<EffectInstance> instance =
-            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe", macros)));
-        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
-        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-        return ReadBack(target);
+        return DrawProbe(probe, macros, width, 1);
     };
     // The instance swaps x and y, doubling the new x, and moves by a half: a mirroring.
     const Image placed = drawn(
@@ -1622,17 +1529,11 @@ TEST_F(UberShading, EachSourceOfAChannelReachesTheLitColour) {
     };
     for (const auto& row : rows) {
         std::string text;
-        ASSERT_TRUE(EditedText(
-            text, {{"float AMDepthTest(",
-                    "AMLight AMProbeLight() {\n"
-                    "    AMLight light = (AMLight)0;\n"
-                    "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
-                    "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
-                    "    light.shadow = 1.0;\n"
-                    "    return light;\n"
-                    "}\n"
-                    "float AMDepthTest("},
-                   {"AMLight light = AMDiscreteLight(i, P);", "AMLight light = AMProbeLight();"}}));
+        ASSERT_TRUE(EditedText(text, {}));
+        ASSERT_TRUE(InstallProbeLight(text,
+                                      "    light.diffuse = float3(0.8, 0.6, 0.4);\n"
+                                      "    light.L = normalize(float3(0.3, 0.2, 1.0));\n"
+                                      "    light.shadow = 1.0;\n"));
         std::map<std::string, std::string> pins = {{"gDiffuseLevel", "1.0"},
                                                    {"gDiffuseColor", "float3(0.3, 0.6, 0.9)"},
                                                    {"gExtraColorAndAlpha", "float4(0.9, 0.5, 0.25, 0.5)"},
@@ -1642,9 +1543,7 @@ TEST_F(UberShading, EachSourceOfAChannelReachesTheLitColour) {
         for (const auto& [name, value] : row.pins) {
             pins[name] = value;
         }
-        for (const auto& [name, value] : pins) {
-            ASSERT_TRUE(PinUniform(text, name, value)) << row.name;
-        }
+        ASSERT_TRUE(PinUniforms(text, pins)) << row.name;
         text +=
             "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
             "    VS_OUTPUT input = (VS_OUTPUT)0;\n"
@@ -1655,11 +1554,7 @@ TEST_F(UberShading, EachSourceOfAChannelReachesTheLitColour) {
             "#endif\n"
             "    return PS_AdvanceMaterial(input).color;\n"
             "}\n";
-        const AutoPtr<EffectInstance> instance = MakeInstance(
-            PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", row.macros + " -DDISCRETE_LIGHT")));
-        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
-        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
-        const Color pixel = ReadBack(target).At(0, 0);
+        const Color pixel = DrawProbe(text, row.macros + " -DDISCRETE_LIGHT", 1, 1).At(0, 0);
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(
                 pixel[i],

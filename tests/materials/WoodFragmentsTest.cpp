@@ -1,5 +1,5 @@
-// The wood figure's fragments: every form compiled, their shapes, and the GLSL texts drawn one value per
-// pixel against the formulas computed here.
+// The wood figure's fragments: every form compiled, their shapes, and the GLSL texts, with Direct3D 9's own
+// ring ratio, drawn one value per pixel against the formulas computed here.
 
 #include "support/FragmentSweep.h"
 #include "support/Messages.h"
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <regex>
 
 namespace Vyr::Test {
 namespace {
@@ -263,14 +264,16 @@ class WoodRows : public PictureTest {
 protected:
     WoodRows() { CreateWoodShaderFragments(); }
 
-    /// The GLSL 3.0 texts of registered fragments, with their declarations, one after the other.
-    std::string Functions(const std::vector<const char*>& names) {
+    /// The texts of registered fragments in one language, GLSL 3.0 unless said, with their declarations, one
+    /// after the other.
+    std::string Functions(const std::vector<const char*>& names, const char* language = "GLSL",
+                          float version = 3.0f) {
         std::string out;
         for (const char* name : names) {
             const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(name));
             EXPECT_TRUE(fragment) << name;
             const auto* form = fragment ? dynamic_cast<SourceImplementation*>(fragment->Implementation(
-                                              N("VyrRenderer"), N("GLSL"), 3.0f, 0.0f))
+                                              N("VyrRenderer"), N(language), version, 0.0f))
                                         : nullptr;
             EXPECT_TRUE(form) << name;
             for (int i = 0; form && i < form->DeclarationCount(); ++i) {
@@ -283,12 +286,32 @@ protected:
         return out;
     }
 
-    void Check(const std::string& functions, const std::vector<Row>& rows,
-               const std::function<void(EffectInstance*)>& bind = nullptr) {
+    /// The rows drawn through an HLSL text instead, run through glslang; `vec4` in the rows' expressions
+    /// reads as `float4`.
+    void CheckHlsl(const std::string& functions, const std::vector<Row>& rows, const std::string& options) {
+        const std::string probe = functions +
+                                  "\nfloat4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+                                  "    int x = int(position.x);\n"
+                                  "    int y = int(position.y);\n"
+                                  "    float fx = float(x);\n"
+                                  "    float4 v = 0.0;\n" +
+                                  std::regex_replace(Selection(rows), std::regex("\\bvec4\\("), "float4(") +
+                                  "    return v;\n}\n";
+        Compare(MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe", options))), rows);
+    }
+
+    /// The line of each row that sets v to its expression.
+    static std::string Selection(const std::vector<Row>& rows) {
         std::string select;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             select += "    if (y == " + std::to_string(r) + ") { v = " + rows[r].expression + "; }\n";
         }
+        return select;
+    }
+
+    void Check(const std::string& functions, const std::vector<Row>& rows,
+               const std::function<void(EffectInstance*)>& bind = nullptr) {
+        const std::string select = Selection(rows);
         const std::string declarations =
             "uniform texture1D permMap;\n"
             "uniform sampler1D permSampler = sampler_state { Texture = <permMap>; };\n"
@@ -307,6 +330,11 @@ protected:
         if (bind) {
             bind(instance);
         }
+        Compare(instance, rows);
+    }
+
+    void Compare(EffectInstance* instance, const std::vector<Row>& rows) {
+        ASSERT_TRUE(instance);
         const int height = static_cast<int>(rows.size());
         const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, kWidth, height);
         RenderInto({target}, nullptr, [&] { PictureTest::Draw(MakeQuad(), instance); });
@@ -383,6 +411,13 @@ TEST_F(WoodRows, RingsGiveTheEarlywoodRatio) {
                          // No transition spans no pixels: still 4 x 4 samples.
                          ratioRow("no transitions", 0.4, 1.0, 1.0, 1.0, 0.0213, true, 2.0),
                      });
+    // Direct3D 9's text has no derivatives to spread samples by: its anti-aliased ratio is the plain one.
+    Row plain = ratioRow("Direct3D 9, anti-aliased soft rings", 0.4, 0.5, 0.5, 0.3, 0.0113, false, 0);
+    plain.expression = ratioRow("", 0.4, 0.5, 0.5, 0.3, 0.0113, true, 20.0).expression;
+    CheckHlsl(Functions({"RingFractions", "FallAndRise", "ComputeEarlyWoodRatio", "ComputeEarlyWoodRatioAA"},
+                        "HLSL", 9.0f),
+              {ratioRow("Direct3D 9, soft rings", 0.4, 0.5, 0.5, 0.3, 0.0113, false, 0), plain},
+              "--hlsl-dx9-compatible");
 }
 
 TEST_F(WoodRows, PoresAndRaysFollowTheCellHash) {

@@ -179,7 +179,12 @@ TEST_F(VolumeRegionTest, LocalesKeepASmallRegionExactFarFromTheOrigin) {
     mat4<double> place;
     place[12] = far.x;
     cube.WorldMatrix(place, &strategy);
-    for (ISelectionRegion3D* region : std::initializer_list<ISelectionRegion3D*>{&ball, &cube}) {
+    // Copies keep the locale with the matrix.
+    SphereRegion copy(ball);
+    CubeRegion assigned = CubeBetween(Point(-1), Point(1));
+    assigned = cube;
+    for (ISelectionRegion3D* region :
+         std::initializer_list<ISelectionRegion3D*>{&ball, &cube, &copy, &assigned}) {
         EXPECT_EQ(region->WorldLocale(), strategy.LocaleForPoint(far));
         Select(*region, points, ESelectionLevel::Vertex, &meshLocale);
         EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(1));

@@ -8,6 +8,8 @@
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 
+#include <utility>
+
 namespace Vyr::Test {
 namespace {
 
@@ -216,6 +218,17 @@ TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
         }
         one.CommitNewStates();
         EXPECT_EQ(alphaTest(), expected) << "part " << part;
+        one.RestorePreviousState();
+    }
+    // A reference outside 0..1 is refused, and the one set before it stands; the ends are taken.
+    for (const auto& [reference, committed] :
+         {std::pair(-0.5f, 0.3f), std::pair(2.0f, 0.3f), std::pair(0.0f, 0.0f), std::pair(1.0f, 1.0f)}) {
+        ExtendedStateSetter one(mContext);
+        ASSERT_FALSE(one.CommitIfValid(false));
+        one.AlphaTestReference(0.3f);
+        one.AlphaTestReference(reference);
+        one.CommitNewStates();
+        EXPECT_EQ(mContext->AlphaTestReference(), committed) << reference;
         one.RestorePreviousState();
     }
     mContext->AlphaTestReference(0.75f);

@@ -317,6 +317,10 @@ TEST_F(CapabilityFile, IsReadLenientlyAlsoInsideAnotherElement) {
     const std::string longWord(300, 'D');
     Read("<CIP><API>" + longWord + "</API></CIP>");
     EXPECT_EQ(ToUtf8(mInfo.API.Text()), longWord.substr(0, 255));
+
+    mInfo.VendorID = 0;
+    Read("<CIP><VendorID> 0X10de</VendorID></CIP>");
+    EXPECT_EQ(mInfo.VendorID, 0x10DE) << "with a prefix in either case";
 }
 
 TEST_F(CapabilityFile, ThatCannotBeFoundOrParsedChangesNothing) {

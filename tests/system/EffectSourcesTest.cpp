@@ -75,6 +75,9 @@ TEST_F(EffectCacheTest, AMissingTechniqueFailsAFileButOnlyWarnsForABuffer) {
     ASSERT_NE(effect, nullptr);
     EXPECT_TRUE(effect->Parameters().Contains(Intern(L"included")));
     EXPECT_EQ(effect->GetPassCount(*mContext), 2);
+    IRenderEffect* first = AcquireEffect(mDevice, Intern(L"main"), file, Intern(L"Plain"));
+    ASSERT_NE(first, nullptr) << "the first technique is found by its name too";
+    EXPECT_EQ(first->GetPassCount(*mContext), 1);
     EXPECT_EQ(AcquireEffect(mDevice, Intern(L"main"), file, Intern(L"Absent")), nullptr);
     EXPECT_THAT(Messages(), IsEmpty());
 
@@ -221,9 +224,14 @@ public:
 
     MaterialInstance& Material() const { return *mEffect->Material(); }
     IRenderEffect* Acquire(ShaderStageSet* stages = nullptr) const {
-        return mDevice.Caches().Effects().Acquire(
-            mEffect->Material(), dynamic_cast<const AFragmentEffectInstance&>(*mInstance), mScheme, stages);
+        return Acquire(mEffect->Material(), mScheme, stages);
     }
+    IRenderEffect* Acquire(MaterialInstance* material, GraphicScheme* scheme,
+                           ShaderStageSet* stages = nullptr) const {
+        return mDevice.Caches().Effects().Acquire(
+            material, dynamic_cast<const AFragmentEffectInstance&>(*mInstance), scheme, stages);
+    }
+    GraphicScheme* Scheme() const { return mScheme; }
     UString* SchemeKey() const { return mScheme->ActivateCompositeKey(); }
 
 private:
@@ -291,6 +299,8 @@ TEST_F(EffectCacheTest, AStageSetMakesAnEffectOfItsOwn) {
     const MaterialOnDevice material(*mDevice);
     IRenderEffect* plain = material.Acquire();
     ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(material.Acquire(nullptr, material.Scheme()), nullptr) << "no material";
+    EXPECT_EQ(material.Acquire(&material.Material(), nullptr), nullptr) << "no scheme";
     const AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
     EXPECT_EQ(material.Acquire(stages), plain) << "a set without stages";
     stages->Flags(ToBits(EStageFlags::UseVertexShader));
@@ -338,6 +348,8 @@ TEST_F(EffectCacheTest, IdleMaterialEffectsGoWhileMemoryIsShortUnlessHeld) {
     EXPECT_EQ(cache.GeneratedCount(), 3);
     ObjModel::mMemoryMonitor->SetDeviceMemory(1024);
     limit(64, 64);
+    cache.FreeCrawl(/*count=*/3, /*ageLimit=*/10 * frames);
+    EXPECT_EQ(cache.GeneratedCount(), 3) << "none is so old";
     RunFrames(frames);
     limit(system, device);
     ObjModel::mMemoryMonitor->SetDeviceMemory(used);

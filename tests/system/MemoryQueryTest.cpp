@@ -189,6 +189,15 @@ TEST(SwitchableGraphics, FollowsTheListsThenThePowerSchemeThenTheProfile) {
         script(machine);
         EXPECT_EQ(PowerXpressQuery().SelectAdapter().name, selected) << what;
     }
+
+    // A query asked again keeps nothing of its last answer.
+    ScriptedMachine machine;
+    machine.profile = {{{"PXGPUAffinity", 2}}};
+    PowerXpressQuery query;
+    EXPECT_EQ(query.SelectAdapter().name, "discrete");
+    machine.hitLists[2] = {"Viewer.exe"};
+    machine.partners = {{ScriptedMachine::kIntegrated}};
+    EXPECT_EQ(query.SelectAdapter().name, "");
 }
 
 TEST(SwitchableGraphics, SaysWhyItFailsAndEndsItsSession) {

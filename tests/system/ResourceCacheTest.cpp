@@ -52,6 +52,18 @@ TEST_F(Caches, AnUnusedEntryAgesOutAndSoonerUnderPressure) {
     EXPECT_EQ(resource->disposals, 1);
     EXPECT_EQ(resource->RefCount(), 1);
 
+    // Exactly at the threshold of four fifths memory is not short yet.
+    const std::uint64_t limit = ObjModel::mDeviceMemoryLimit;
+    const std::int64_t used = mMonitor.DeviceMemory();
+    ObjModel::GPUMemoryLimit(5);
+    mMonitor.DeviceMemoryLimit(5);
+    mMonitor.SetDeviceMemory(4);
+    resource = mOwning.Make();
+    EXPECT_EQ(FramesUntilDropped(*resource), 11);
+    ObjModel::GPUMemoryLimit(limit);
+    mMonitor.DeviceMemoryLimit(limit);
+    mMonitor.SetDeviceMemory(used);
+
     const auto everything = static_cast<std::int64_t>(mMonitor.DeviceMemoryLimit());
     mMonitor.AddToDeviceMemory(everything);
     resource = mOwning.Make();
@@ -410,6 +422,25 @@ TEST_F(Caches, ClearingTakesOneClientsEntriesOrAll) {
     EXPECT_EQ(TestResource::NetObjectCount(), 1);
     EXPECT_EQ(named->CacheIndex(), -1);
     EXPECT_EQ(mNamed.GetResource(named->Name()), nullptr);
+
+    // Cleared, it is entered afresh under another name, which goes with it.
+    named->Name(VYR_NAME(L"renamed"));
+    ASSERT_TRUE(mNamed.InternalAdd(named));
+    EXPECT_TRUE(mNamed.Remove(named));
+    EXPECT_EQ(mNamed.GetResource(VYR_NAME(L"renamed")), nullptr);
+}
+
+// The last release of an entry that its cache does not own takes it out, and says that nothing holds it.
+TEST_F(Caches, TheLastReleaseOfAnUnownedEntryCountsDownToNothing) {
+    auto* resource = new TestResource(&mNamed, VYR_NAME(L"held"));
+    resource->AddRef();
+    resource->AddRef();
+    ASSERT_TRUE(mNamed.InternalAdd(resource));
+    EXPECT_EQ(resource->ReleaseRef(), 1);
+    EXPECT_EQ(mNamed.GetResource(VYR_NAME(L"held")), resource);
+    EXPECT_EQ(resource->ReleaseRef(), 0);
+    EXPECT_EQ(mNamed.GetResource(VYR_NAME(L"held")), nullptr);
+    EXPECT_EQ(TestResource::NetObjectCount(), 0);
 }
 
 TEST_F(Caches, ALoweredLimitGrowsBackByATenthEachCrawl) {
@@ -428,10 +459,17 @@ TEST_F(Caches, ALoweredLimitGrowsBackByATenthEachCrawl) {
 }
 
 TEST_F(Caches, ADeviceHoldsItsCachesInTheOrderOfTheirDependence) {
+    const ACacheManager& caches = mDevice->Caches();
     std::string names;
-    for (int i = 0; mDevice->Caches().ResourceCache(i) != &mOwning; ++i) {
-        names += ToUtf8(mDevice->Caches().ResourceCache(i)->Name()->View()) + ' ';
+    for (int i = 0; caches.ResourceCache(i) != &mOwning; ++i) {
+        ACache* cache = caches.ResourceCache(i);
+        names += ToUtf8(cache->Name()->View()) + ' ';
+        ACache* named = caches.ResourceCache(cache->Name());
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->Name(), cache->Name());
     }
+    EXPECT_EQ(caches.ResourceCache(VYR_NAME(L"BufferCache")), caches.ResourceCache(0));
+    EXPECT_EQ(caches.ResourceCache(VYR_NAME(L"NoSuchCache")), nullptr);
     EXPECT_THAT(names,
                 testing::StartsWith("BufferCache FormatCache SamplerStateCache RenderStateCache "
                                     "ShaderStageSetCache QueryCache TargetCache TextureCache EffectCache "
@@ -440,15 +478,39 @@ TEST_F(Caches, ADeviceHoldsItsCachesInTheOrderOfTheirDependence) {
 }
 
 TEST_F(Caches, TheLineStyleCacheAppearsOnceItsClassIsKnown) {
-    struct LineStyleCache : OwningCache, IClone {
+    struct LineStyleCache : OwningCache, IClone, NetObjectCountImpl<LineStyleCache> {
         LineStyleCache() : OwningCache(nullptr) { Name(VYR_NAME(L"LineStyleCache")); }
         IClone* Clone() const override { return new LineStyleCache; }
     };
 
     ACacheManager& caches = Sys::Caches();
-    const int count = caches.ResourceCacheCount();
     EXPECT_EQ(caches.LineStyles(), nullptr);
     ObjModel::Factory().AddObject(VYR_NAME(L"LineStyleCache"), new LineStyleCache);
+
+    // With the list of caches full, and no memory for more, the one made is not kept.
+    const auto addGrows = [&] {
+        auto* filler = new OwningCache(nullptr);
+        const TestAllocator probe;
+        caches.AddResourceCache(filler);
+        return probe.Allocations() > 0;
+    };
+    constexpr int kPatience = 1000;
+    int tries = 0;
+    while (!addGrows() && ++tries < kPatience) {
+    }
+    const int capacity = 2 * caches.ResourceCacheCount(); // Grown from one short of this half.
+    while (caches.ResourceCacheCount() < capacity && ++tries < kPatience) {
+        addGrows();
+    }
+    ASSERT_LT(tries, kPatience);
+    {
+        TestAllocator allocator;
+        allocator.Fail(true); // The copy of the prototype is made by this program's own allocator.
+        EXPECT_EQ(caches.LineStyles(), nullptr);
+    }
+    EXPECT_EQ(NetObjectCountImpl<LineStyleCache>::NetObjectCount(), 1) << "only the prototype";
+
+    const int count = caches.ResourceCacheCount();
     ACache* lineStyles = caches.LineStyles();
     EXPECT_EQ(caches.LineStyles(), lineStyles);
     EXPECT_EQ(caches.ResourceCacheCount(), count + 1);

@@ -50,6 +50,10 @@ TEST(Statistics, AStatisticKeepsItsKind) {
     EXPECT_EQ(find(L"Count")->AsInt(), 0);
     EXPECT_EQ(find(L"Ticks")->AsLongLong(), (std::int64_t{1} << 40) - 1);
     EXPECT_STREQ(find(L"Note")->AsString()->Text(), L"text");
+
+    // A host may take any statistic away, the output file's too.
+    statistics.Parameters().Clear();
+    EXPECT_EQ(statistics.OutputFilename(), nullptr);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/BlindImageHandler.h"
+#include "support/RunThreads.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
 #include "vyr/buffers/Pager.h"
@@ -7,16 +8,21 @@
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/lights/LightSet.h"
+#include "vyr/lights/LightingMode.h"
 #include "vyr/lights/VoxelClipRegions.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/math/DevMatrix.h"
 #include "vyr/states/DeviceState.h"
+#include "vyr/system/FileHandler.h"
 #include "vyr/system/ImageHandler.h"
 #include "vyr/system/MemoryQuery.h"
 #include "vyr/system/Statistics.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/DeviceContextCache.h"
+#include "vyr/system/caches/IESCache.h"
+#include "vyr/system/caches/TextureCache.h"
 
 #include <thread>
 
@@ -490,6 +496,75 @@ TEST_F(SysLifeCycle, TheHostsImageHandlerIsIgnoredOnlyWhileThePluginsIsInstalled
     EXPECT_EQ(Sys::ImageHandler(), hosts);
     Sys::Shutdown();
     EXPECT_EQ(BlindImageHandler::NetObjectCount(), 1) << "the host's is deleted";
+}
+
+// The managers of command lists go with the shutdown: a device of the next start makes its own.
+TEST_F(SysLifeCycle, CommandListManagersGoWithTheShutdown) {
+    const int native = 0; // Stands for the native device that the managers are kept by.
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_TRUE(Sys::Initialize());
+        ACreationParameters parameters(nullptr, DeviceNames::Diag());
+        DiagnosticSetup{.className = DeviceNames::Dx12()}.ApplyTo(parameters);
+        AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
+        ASSERT_NE(device, nullptr);
+        TakeCalls(device);
+        EXPECT_NE(CommandListManagerCache::GetInstance().AcquireCommandListManager(&native, device), nullptr);
+        EXPECT_THAT(TakeCalls(device, "CreateCommandListManager"), testing::SizeIs(1)) << "start " << start;
+        Sys::Shutdown();
+    }
+}
+
+// Threads that ask at once for an image handler that is not made yet are all given the one that was made.
+TEST_F(SysLifeCycle, TheImageHandlerIsMadeOnceForThreadsThatAskAtOnce) {
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(Sys::Initialize());
+        ObjModel::Factory().AddObject(VYR_NAME(L"ImageHandler"), new BlindImageHandler);
+        constexpr int kThreads = 4;
+        IImageHandler* given[kThreads] = {};
+        RunThreads(kThreads, [&](int thread) { given[thread] = Sys::ImageHandler(); });
+        const std::unique_ptr<IImageHandler> made(given[0]);
+        EXPECT_THAT(given, testing::Each(given[0]));
+        EXPECT_EQ(BlindImageHandler::NetObjectCount(), 2) << "the prototype and the one made";
+        mMessages.Take();
+        Sys::Shutdown();
+    }
+}
+
+/// Finds every file, at a path where there is none.
+class MisleadingFiles : public IFileHandler {
+public:
+    void Initialize() override {}
+    KString* FindFile(const KString& name, EFileSearch) override {
+        return new KString(L"/absent/" + std::wstring(name.View()));
+    }
+    IBinaryIOHandler* OpenBinaryFile(const KString&, bool) override { return nullptr; }
+    void DeleteFile(const KString&) override {}
+    bool DirectoryExists(const KString&) override { return false; }
+    bool CreateDirectory(const KString&) override { return false; }
+    void RemoveDirectory(const KString&) override {}
+    KString* TempDirectory() override { return nullptr; }
+    bool CreateTempFileName(KString&) override { return false; }
+    void RegisterTempFile(const KString&) override {}
+    IClone* Clone() const override { return new MisleadingFiles; }
+};
+
+// A file that the host's handler finds where it is not is refused by the caches, which say so.
+TEST_F(SysLifeCycle, AFileFoundWhereItIsNotIsRefusedWithAWarning) {
+    ObjModel::Factory().AddObject(VYR_NAME(L"FileHandler"), static_cast<IClone*>(new MisleadingFiles));
+    ASSERT_TRUE(Sys::Initialize());
+    const std::unique_ptr<IFileHandler> made(Sys::FileHandler()); // The system only forgets it.
+    AVirtualDevice* device = Create(DeviceNames::Diag());
+    ASSERT_NE(device, nullptr);
+    mMessages.Take();
+    AutoPtr<IESLightingMode> mode;
+    EXPECT_FALSE(device->Caches().IESLightingModes().Acquire(KString(L"lamp.ies"), mode));
+    AutoPtr<ASimpleTexture> texture;
+    EXPECT_EQ(device->Caches().Textures().Acquire(texture, Intern(L"wood.png"), EResizeMethod::Default, -1),
+              ETextureResult::Failed);
+    EXPECT_THAT(mMessages.Take(),
+                ElementsAre("fail to retrieve the file info", "fail to retrieve the file info"));
+    Sys::Shutdown();
+    ObjModel::Factory().RemoveObject(VYR_NAME(L"FileHandler"));
 }
 
 // A host's handler that writes no lines says so, and knows nothing of the files it is asked about.

@@ -2,12 +2,14 @@
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/objects/MemoryMonitor.h"
 #include "vyr/system/DeviceQuery.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/FormatCache.h"
 #include "vyr/system/caches/QueryCache.h"
+#include "vyr/system/caches/TargetCache.h"
 
 #include <atomic>
 #include <barrier>
@@ -155,6 +157,25 @@ TEST_F(CacheThreads, TheCrawlSkipsACacheThatIsBusy) {
     EXPECT_EQ(visited->visits, 1);
 }
 
+// Devices that end frames at once while memory is short each halve the crawl's scale for their crawl only.
+TEST_F(CacheThreads, CrawlsUnderPressureOnManyDevicesLeaveTheScaleAsItWas) {
+    std::vector<AVirtualDevice*> devices;
+    for (int i = 0; i < kThreads; ++i) {
+        devices.push_back(CreateDiagDevice());
+    }
+    AMemoryMonitor& monitor = *ObjModel::mMemoryMonitor;
+    const auto everything = static_cast<std::int64_t>(monitor.DeviceMemoryLimit());
+    monitor.AddToDeviceMemory(everything);
+    RunThreads(kThreads, [&](int thread) {
+        for (int frame = 0; frame < 1000; ++frame) {
+            devices[thread]->BeginFrame();
+            devices[thread]->EndFrame();
+        }
+    });
+    monitor.ReduceFromDeviceMemory(everything);
+    EXPECT_EQ(ObjModel::mMemoryScheduler->CrawlScale(), 1.0f);
+}
+
 /// How often, while threads take things from a pool and give them back, one was taken that another held.
 /// The pool is to hold as many as `taken` lists, more than the threads hold at once.
 template <class Item, class Take, class GiveBack>
@@ -203,6 +224,64 @@ TEST_F(CacheThreads, NoTwoThreadsHoldTheSameTarget) {
         all.push_back(take());
     }
     EXPECT_EQ(TakenWhileHeld(all, take, [](ATarget* target) { ReleaseTargetToCache(target); }), 0);
+}
+
+// A thread's own target is in the cache all the while it holds it, though the entries around it move as other
+// threads take theirs out.
+TEST_F(CacheThreads, ATargetIsFoundWhileOthersComeAndGo) {
+    TargetCache& targets = mDevice->Caches().Targets();
+    const auto make = [this](int width) { return AcquireTarget(mDevice, width, 1, EFORMAT_B8G8R8A8); };
+    constexpr int kFillers = 128, kChurn = 0;
+    std::set<ATarget*> fillers;
+    int width = 1000;
+    const auto refill = [&] {
+        while (std::ssize(fillers) < kFillers) {
+            ATarget* const added = make(++width);
+            if (!added) {
+                return false;
+            }
+            const Threads::Lock lock(targets.SyncRoot());
+            fillers.insert(added);
+        }
+        return true;
+    };
+    ASSERT_TRUE(refill());
+    std::atomic<int> scanners = kThreads - 1;
+    std::atomic<int> missed = 0;
+    RunThreads(kThreads, [&](int thread) {
+        if (thread == kChurn) {
+            // Each removal moves the last entry, most often another thread's, to the place of the first
+            // filler.
+            while (scanners > 0) {
+                {
+                    const Threads::Lock lock(targets.SyncRoot());
+                    for (int i = 0; i < targets.Count(); ++i) {
+                        if (fillers.erase(dynamic_cast<ATarget*>(targets[i])) > 0) {
+                            targets.RemoveAt(i);
+                            break;
+                        }
+                    }
+                }
+                if (fillers.size() < kFillers / 4 &&
+                    !refill()) { // Outside the lock: making one takes the device's.
+                    break;
+                }
+            }
+            return;
+        }
+        for (int round = 0; round < 300; ++round) {
+            ATarget* const mine = make(100 + thread);
+            for (int look = 0; look < 20; ++look) {
+                missed += !targets.Holds(mine);
+            }
+            targets.Remove(mine);
+        }
+        --scanners;
+    });
+    EXPECT_EQ(missed, 0);
+    for (ATarget* filler : fillers) {
+        targets.Remove(filler);
+    }
 }
 
 class ContextThreads : public SystemTest {

@@ -136,6 +136,14 @@ TEST_F(TextureCaching, APrebindingCallbackReplacesTheImage) {
     });
     EXPECT_THAT(ReadSurface(Load(name)), ElementsAre(3));
     EXPECT_FALSE(Load(name)->FirstRowIsTopOfImage());
+
+    // The rows of a replacement may be padded.
+    Textures().SetTexturePrebindingCB([](const SystemImageData&, SystemImageData& replacement) {
+        static std::uint8_t padded[] = {1, 2, 0, 0, 3, 4, 0, 0};
+        replacement = {{.width = 2, .height = 2, .format = EFORMAT_A8, .bytesPerRow = 4}, padded};
+        return true;
+    });
+    EXPECT_THAT(ReadSurface(Load(name)), ElementsAre(1, 2, 3, 4));
     Textures().SetTexturePrebindingCB(nullptr);
     EXPECT_EQ(Load(name), plain);
 }
@@ -191,6 +199,30 @@ TEST_F(TextureCaching, ACrossBecomesSixFaces) {
                 << &c - cases << ", face " << index;
         }
     }
+
+    // The smallest cross has faces of one texel.
+    std::vector<std::uint16_t> smallest;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            smallest.push_back(static_cast<std::uint16_t>(100 * y + 10 * x));
+        }
+    }
+    const TextureAttribute tiny{.width = 4, .height = 3, .format = EFORMAT_R16_UINT};
+    ASSERT_EQ(
+        Textures().AcquireEnvironmentMap(mTexture, Intern(L"tiny"), tiny, smallest.data(), kResize, 1, false),
+        Success);
+    EXPECT_EQ(std::pair(mTexture->EnvMapType(), mTexture->Width()), std::pair(EEnvMapType::Cube, 1));
+    const std::uint16_t faces[] = {10, 210, 100, 120, 110, 130};
+    for (int index = 0; index < 6; ++index) {
+        EXPECT_EQ(ReadSurface(mTexture, index), BytesAt(&faces[index], 2)) << "face " << index;
+    }
+
+    // Without pixels there is nothing to cut, and the texture is no cross either.
+    const TextureAttribute empty{.width = 8, .height = 6, .format = EFORMAT_R16_UINT};
+    ASSERT_EQ(Textures().AcquireEnvironmentMap(mTexture, Intern(L"blank"), empty, nullptr, kResize, 1, false),
+              Success);
+    EXPECT_EQ(mTexture->EnvMapType(), EEnvMapType::None);
+    EXPECT_EQ(mTexture->Width(), 8);
 }
 
 TEST_F(TextureCaching, EnvironmentMapsFromFiles) {

@@ -1,9 +1,12 @@
 #include "geometry/DeviceDrawables.h"
+#include "support/RunThreads.h"
 #include "support/SystemFixture.h"
+#include "support/TestAllocator.h"
 #include "system/TestResources.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/states/SubThreadDeviceState.h"
 #include "vyr/system/caches/BufferCache.h"
@@ -190,6 +193,19 @@ TEST_F(VirtualDevice, MakesOneDynamicBufferManagerWhenAsked) {
     EXPECT_EQ(mDevice->DynamicBufferManager(false), made);
 }
 
+// Threads that ask a new device at once for its manager of dynamic buffers share one, and none is left over.
+TEST_F(VirtualDevice, ThreadsThatAskAtOnceShareOneDynamicBufferManager) {
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 8; ++round) {
+        AVirtualDevice* device = CreateDiagDevice();
+        Devices::DynamicBufferManager* given[kThreads] = {};
+        const TestAllocator allocator;
+        RunThreads(kThreads, [&](int thread) { given[thread] = device->DynamicBufferManager(true); });
+        EXPECT_THAT(given, Each(given[0]));
+        EXPECT_EQ(allocator.Allocations() - allocator.Frees(), 1) << "round " << round;
+    }
+}
+
 TEST_F(VirtualDevice, MakesItsDrawablesOnceWhenFirstAskedAndLetsGoOfThemWithItsBindings) {
     DeviceDrawables& drawables = mDevice->Drawables();
     EXPECT_EQ(drawables.mScreenQuad, nullptr) << "each of them is made on first use";
@@ -199,8 +215,24 @@ TEST_F(VirtualDevice, MakesItsDrawablesOnceWhenFirstAskedAndLetsGoOfThemWithItsB
     EXPECT_EQ(mDevice->Drawables().mScreenQuad, nullptr);
 }
 
+// A device that a host held past a reset frees its manager of dynamic buffers when it goes at last.
+TEST_F(VirtualDevice, ADeviceFreesItsDynamicBufferManagerWhenItGoes) {
+    const auto freesAtTheEnd = [](bool withManager) {
+        AutoPtr<AVirtualDevice> device = CreateDiagDevice();
+        if (withManager) {
+            EXPECT_TRUE(device->CreateDynamicBufferManager());
+        }
+        EXPECT_TRUE(Sys::Reset());
+        const TestAllocator allocator;
+        device = nullptr;
+        return allocator.Frees();
+    };
+    const int without = freesAtTheEnd(false);
+    EXPECT_EQ(freesAtTheEnd(true), without + 1);
+}
+
 // The buffers of immediate drawing, the device's own and those that devices share, go when the host clears
-// the threads' caches, and with a reset.
+// the threads' caches, and with a reset; a shared buffer that a device holds for its draw goes too.
 TEST_F(VirtualDevice, ClearingTheThreadCachesLetsGoOfTheDynamicBuffers) {
     DynamicBufferSetDesc described;
     for (const int kind :
@@ -208,15 +240,22 @@ TEST_F(VirtualDevice, ClearingTheThreadCachesLetsGoOfTheDynamicBuffers) {
         described.mCount[kind] = 1;
         described.mVertexBytes[kind] = described.mIndexBytes[kind] = 256;
     }
+    described.mVertexBytes[DynamicBufferSetDesc::kShared] =
+        described.mIndexBytes[DynamicBufferSetDesc::kShared] = 1024;
     Sys::DynamicBufferSetDescription(described);
     const int before = AIndexBuffer::NetObjectCount();
-    Sys::Drawing().InitDynamicBuffers(mDevice);
-    EXPECT_GT(AIndexBuffer::NetObjectCount(), before);
+    const auto holdASharedBuffer = [&] {
+        Sys::Drawing().InitDynamicBuffers(mDevice);
+        EXPECT_GT(AIndexBuffer::NetObjectCount(), before);
+        const DynamicBufferRequest* request =
+            mDevice->DynamicBufferManager(false)->RequestBuffer(512, 512, false);
+        EXPECT_TRUE(request->mIsShared) << "only the shared pool serves so large a draw";
+    };
+    holdASharedBuffer();
     Sys::ClearThreadCaches();
     EXPECT_EQ(AIndexBuffer::NetObjectCount(), before);
 
-    Sys::Drawing().InitDynamicBuffers(mDevice);
-    EXPECT_GT(AIndexBuffer::NetObjectCount(), before);
+    holdASharedBuffer();
     ASSERT_TRUE(Sys::Reset());
     EXPECT_EQ(AIndexBuffer::NetObjectCount(), before) << "so does a reset";
     Sys::DynamicBufferSetDescription({});

@@ -3,6 +3,7 @@
 // stage compiler's effect of the same material draws.
 
 #include "fragments/Builders.h"
+#include "fragments/compiler/Compilers.h"
 #include "fragments/compiler/PathSupport.h"
 #include "fragments/compiler/StagePair.h"
 #include "support/PictureTest.h"
@@ -92,24 +93,29 @@ protected:
 };
 
 // The compile path names the effect, gives a text without errors that the driver builds, and leaves the
-// material's and the lights' fragments as it found them.
+// material's and the lights' fragments as they were found: also an interpolant of the material's own, whose
+// output the stages classify as a value handed on.
 TEST_F(FragmentCompilerPath, GivesAnEffectTextAndPutsTheFragmentsBack) {
-    AutoPtr<AFragment> surface = ObjModel::Factory().CreateAs<AFragment>(N("blinnSurface"));
-    AutoPtr<MaterialInstance> material = new MaterialInstance(surface);
-    std::vector<AFragment*> shared{surface};
-    for (int i = 0; i < mScheme->InstanceCount(); ++i) {
-        shared.push_back(mScheme->Instance(i)->ShaderFragment());
+    const Material byPosition(true);
+    for (AFragment* surface : {AutoPtr<AFragment>(ObjModel::Factory().CreateAs<AFragment>(N("blinnSurface"))),
+                               AutoPtr<AFragment>(byPosition.graph.Get())}) {
+        SCOPED_TRACE(TextOf(surface->Name()));
+        AutoPtr<MaterialInstance> material = new MaterialInstance(surface);
+        std::vector<AFragment*> shared{surface};
+        for (int i = 0; i < mScheme->InstanceCount(); ++i) {
+            shared.push_back(mScheme->Instance(i)->ShaderFragment());
+        }
+        const std::vector<std::string> before = Snapshot(shared);
+        GeneratedEffectSource out;
+        Paths::GenerateFragmentCompilerSource(material, nullptr, mDevice, InternA("lit"), mScheme, &out);
+        EXPECT_EQ(std::string(out.Errors.View()), "");
+        ASSERT_NE(out.ShaderName, nullptr);
+        EXPECT_EQ(std::string(ViewOf(out.ShaderName)), "lit");
+        ASSERT_FALSE(out.Source.IsEmpty());
+        EXPECT_NE(out.Source.View().find("// Compiled Fragment: lit"), std::string_view::npos);
+        EXPECT_TRUE(MakeInstance(out.Source.View())) << out.Source.View();
+        EXPECT_EQ(Snapshot(shared), before);
     }
-    const std::vector<std::string> before = Snapshot(shared);
-    GeneratedEffectSource out;
-    Paths::GenerateFragmentCompilerSource(material, nullptr, mDevice, InternA("lit"), mScheme, &out);
-    EXPECT_EQ(std::string(out.Errors.View()), "");
-    ASSERT_NE(out.ShaderName, nullptr);
-    EXPECT_EQ(std::string(ViewOf(out.ShaderName)), "lit");
-    ASSERT_FALSE(out.Source.IsEmpty());
-    EXPECT_NE(out.Source.View().find("// Compiled Fragment: lit"), std::string_view::npos);
-    EXPECT_TRUE(MakeInstance(out.Source.View())) << out.Source.View();
-    EXPECT_EQ(Snapshot(shared), before);
 }
 
 // A material that does not compile gives the errors in place of a text, and its fragments come out of the

@@ -3,9 +3,11 @@
 
 #include "fragments/Builders.h"
 #include "fragments/compiler/PathSupport.h"
+#include "fragments/compiler/StagePair.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ShaderTextCheck.h"
+#include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
 #include "vyr/fragments/ShaderStageSet.h"
@@ -143,6 +145,75 @@ TEST_F(StageCompilerPath, TessellatesWithTheLibrarysPNTriangles) {
         EXPECT_NE(text.find(entry), std::string::npos) << entry;
     }
     EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+}
+
+/// A library generator of instanced vectors under another name, whose vertex function is another.
+AutoPtr<ShadeFragment> RenamedGenerator(std::string_view library, const std::string& name,
+                                        const std::string& parameters, const std::string& body) {
+    AutoPtr<ShadeFragment> made = InterfaceCast<ShadeFragment>(Prototype(library).Get());
+    if (!made) {
+        return nullptr;
+    }
+    made->Name(N(name));
+    for (int i = 0; i < made->ImplementationCount(); ++i) {
+        auto* source = static_cast<SourceImplementation*>(made->Implementation(i));
+        const bool glsl = source->Language() == N("GLSL");
+        // The same text with GLSL's names of the vector types.
+        const auto typed = [glsl](std::string text) {
+            for (std::size_t at = 0; glsl && (at = text.find("float", at)) != std::string::npos;) {
+                text.replace(at, 5, "vec");
+            }
+            return text;
+        };
+        source->FunctionName(name.c_str());
+        source->Source(InternA(typed("float3 " + name + "(float3 v) { return v; }")), 0);
+        source->AlternateSource(InternA(typed("float3 i" + name + "(" + parameters + ") { " + body + " }")),
+                                0);
+    }
+    return made;
+}
+
+// Both roads hand an instanced draw the position and normal generators that its effect was made with, in
+// place of the library's: here the library's with other functions, which halve the position and turn the
+// normal round.
+TEST_F(StageCompilerPath, HandTheEffectsGeneratorsToAnInstancedDraw) {
+    const AutoPtr<ShadeFragment> generators[] = {
+        RenamedGenerator("InstancedPosition", "halvedPosition",
+                         "float3 p, float4 a, float4 b, float4 c, float4 d", "return 0.5 * p;"),
+        RenamedGenerator("InstancedNormalWM", "turnedNormal", "float3 n, float4 a, float4 b, float4 c",
+                         "return -n;")};
+    for (ShadeFragment* generator : generators) {
+        ASSERT_TRUE(generator && ObjModel::Factory().AddObject(generator));
+    }
+    const AutoPtr<AFragmentEffect> effect = new AFragmentEffect(*mDevice);
+    effect->Initialize(mSurface);
+    auto* clone = dynamic_cast<AFragmentEffect*>(effect->GenerateInstantiableEffect(
+        *mDevice, N("generated"), N("halvedPosition"), N("turnedNormal"), nullptr));
+    ASSERT_TRUE(clone);
+    const AutoPtr<EffectInstance> instance = clone->NewInstance();
+    ASSERT_TRUE(instance->InstancedFlag(true));
+    const auto* drawn = dynamic_cast<const AFragmentEffectInstance*>(instance.Get());
+    using Road = void (*)(MaterialInstance*, const AFragmentEffectInstance*, AVirtualDevice*, UStringA*,
+                          GraphicScheme*, GeneratedEffectSource*);
+    const Road roads[] = {[](MaterialInstance* m, const AFragmentEffectInstance* i, AVirtualDevice* d,
+                             UStringA* n, GraphicScheme* s, GeneratedEffectSource* out) {
+                              Paths::GenerateStageCompilerSource(m, i, d, n, s, nullptr, out);
+                          },
+                          &Paths::GenerateFragmentCompilerSource};
+    for (const Road road : roads) {
+        GeneratedEffectSource out;
+        road(clone->Material(), drawn, mDevice, InternA("generated"), mScheme, &out);
+        const std::string text(out.Source.View());
+        ASSERT_FALSE(text.empty()) << out.Errors.View();
+        for (const char* call : {"ihalvedPosition(", "iturnedNormal("}) {
+            EXPECT_NE(text.find(call), std::string::npos) << call << "\n" << text;
+        }
+        EXPECT_EQ(text.find("iInstancedPosition("), std::string::npos) << text;
+        EXPECT_TRUE(MakeInstance(text)) << text;
+    }
+    for (ShadeFragment* generator : generators) {
+        EXPECT_TRUE(ObjModel::Factory().RemoveObject(generator->Name()));
+    }
 }
 
 } // namespace

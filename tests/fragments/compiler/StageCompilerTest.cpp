@@ -70,6 +70,66 @@ TEST_F(StageCompilerGL, DrawsWhatTheGraphComputes) {
     }
 }
 
+// The pixel stage reads the window position from the driver's own variable: the picture is each pixel's
+// centre over the target's size, counted from the bottom left as OpenGL counts it.
+TEST_F(StageCompilerGL, ReadTheWindowPositionInThePixelStage) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> position = Prototype("PosS");
+    const std::string size = std::to_string(mWidth) + ".0, " + std::to_string(mHeight) + ".0";
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("windowed", {{"p", EType::Float4}}, {"color", EType::Float4},
+                  "float4 windowed(float4 p) { return float4(p.xy / float2(" + size + "), 0.0, 1.0); }",
+                  "vec4 windowed(vec4 p) { return vec4(p.xy / vec2(" + size + "), 0.0, 1.0); }");
+    graph->AddFragment(position);
+    graph->AddFragment(shade);
+    FragmentGraph::Connect(position->Output(0), shade->Input(0));
+    graph->SetRoot(shade->Output(0), true, false);
+    const Image expected(mWidth, mHeight, [&](int x, int y) {
+        return Color((static_cast<float>(x) + 0.5f) / static_cast<float>(mWidth),
+                     (static_cast<float>(mHeight - y) - 0.5f) / static_cast<float>(mHeight), 0.0f, 1.0f);
+    });
+    const Compiled compiled = CompileFor(*mDevice, shade->Output(0));
+    ASSERT_TRUE(compiled.compiled) << compiled.text;
+    EXPECT_NE(compiled.text.find("PosS( gl_FragCoord )"), std::string::npos) << compiled.text;
+    const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+    ASSERT_TRUE(instance) << compiled.text;
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    Dismantle(*graph);
+}
+
+// With plane clipping the vertex stage takes the position from the language's own clipping fragment: HLSL
+// 10.0 hands the plane distances on in the position's record, which glslang compiles; GLSL writes the
+// driver's clip distances, and with no plane enabled the material draws as it does without.
+TEST_F(StageCompilerGL, ClipPlanesInTheVertexStageOfEachLanguage) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    // Set for the whole compiler, so put back also when an assertion ends the test.
+    struct Clipping {
+        Clipping() { ShaderStageCompiler::IncludePlaneClipping(true); }
+        ~Clipping() { ShaderStageCompiler::IncludePlaneClipping(false); }
+    } const clipping;
+    for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
+        const bool glsl = device == mDevice;
+        SCOPED_TRACE(glsl ? "GLSL" : "HLSL");
+        Material material(true);
+        const Compiled compiled = CompileFor(*device, material.root);
+        ASSERT_TRUE(compiled.compiled) << compiled.text;
+        EXPECT_NE(compiled.text.find("iPcPriorityClip("), std::string::npos) << compiled.text;
+        if (!glsl) {
+            EXPECT_NE(compiled.text.find("Out.Clip0 = mul(planes0_3, Pw);"), std::string::npos)
+                << compiled.text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
+            continue;
+        }
+        EXPECT_NE(compiled.text.find("gl_ClipDistance[7] = Clip1.w;"), std::string::npos) << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                    SamePixels(MaterialPicture(mWidth, mHeight, true)))
+            << compiled.text;
+    }
+}
+
 // The same material on the Direct3D 10 device class: HLSL 10.0 stages that glslang compiles, in a
 // "technique10" pass without a geometry stage. glslang is the only HLSL compiler here.
 TEST_F(StageCompilerGL, WritesHLSL10StagesThatCompile) {
@@ -384,6 +444,33 @@ TEST_F(StageCompilerGL, InsertAGeometryStage) {
                                      })))
             << text;
     }
+}
+
+// A geometry fragment that lives in a host's graph is compiled in that graph: the value that the stage makes
+// for an auto input feeds the stage's copies of the fragment only while the stage compiles, so that no copy
+// that the host's graph keeps is still fed when the host compiles again.
+TEST_F(StageCompilerGL, LetGoOfTheAutoInputsInTheHostsGraph) {
+    AutoPtr<FragmentGraph> host = new FragmentGraph;
+    AutoPtr<ShadeFragment> reader = PassTriangle();
+    AddInput(*reader, "Pc", EType::Float4);
+    host->AddFragment(reader);
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseGeometryShader, true);
+    AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
+    geometry->ShaderFragment(reader);
+    set->AddInstance(geometry);
+    for (int round = 0; round < 2; ++round) {
+        Material material(false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+    }
+    for (const AFragment* member : host->Fragments()) {
+        if (member->Name() == reader->Name()) {
+            EXPECT_FALSE(member->Input(N("Pc"))->Connection());
+        }
+    }
+    Dismantle(*host);
 }
 
 /// A stage set of the library's PN hull and domain fragments.

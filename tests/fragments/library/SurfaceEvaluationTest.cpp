@@ -32,7 +32,7 @@ struct Case {
     const char* fragment;
     std::vector<Args> rows;
     Formula formula;
-    const char* member = nullptr; ///< The float3 member of a returned record that is compared.
+    const char* member = nullptr; ///< The member of a returned record that is compared; a float fills three.
     double tolerance = 2e-5;      ///< Relative, and absolute below 1.
     const Image* map = nullptr;   ///< What a texture input samples, with point filtering, clamped.
     const Color* cube = nullptr;  ///< What every texel of a cube map input holds.
@@ -566,6 +566,12 @@ std::vector<Case> Cases() {
     add({"PhotoIsotropic", isotropic, [=](const Args& a) { return R3(Scale(photoFalloff(a), a[0][3])); },
          "specularI"});
     add({"PhotoIsotropic", isotropic, [=](const Args&) { return R3(Scale(photoWay, -1)); }, "L"});
+    // Unshadowed, the direct terms are the whole terms.
+    add({"PhotoIsotropic", isotropic, [=](const Args& a) { return R3(Scale(photoFalloff(a), a[0][2])); },
+         "directDiffuseI"});
+    add({"PhotoIsotropic", isotropic, [=](const Args& a) { return R3(Scale(photoFalloff(a), a[0][3])); },
+         "directSpecularI"});
+    add({"PhotoIsotropic", isotropic, [=](const Args&) { return R3({1, 1, 1}); }, "shadowFrac"});
     // On the axis, at an angle, and behind the plane through the light across its axis.
     std::vector<Args> diffuse;
     for (const double cosine : {1.0, 0.6, -0.4}) {
@@ -919,7 +925,7 @@ protected:
                 arguments.push_back(Literal(*text.arguments[i], c.rows[row][i]));
             }
             const std::string call = CallOf(text, arguments);
-            const std::string value = c.member ? "vec4((" + call + ")." + c.member + ", 0.0)"
+            const std::string value = c.member ? "vec4(vec3((" + call + ")." + c.member + "), 0.0)"
                                                : AsFloat4(call, text.resultType, text.resultStruct, false);
             selection += (row ? "    else if (row == " : "    if (row == ") + std::to_string(row) +
                          ") {\n        ColorOut = " + value + ";\n    }\n";

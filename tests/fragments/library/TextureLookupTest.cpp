@@ -432,5 +432,27 @@ TEST_F(TextureLookups, MatchTheirFormulas) {
     }
 }
 
+using GlslTwoTexts = SystemTest;
+
+// GLSL 2.0 has no overloaded lookups and no level in a pixel stage: its texts name the sampler's kind, where
+// GLSL 3.0 may read a cube map with texture() and a level with the Lod lookups.
+TEST_F(GlslTwoTexts, NameTheKindOfEachSampler) {
+    const std::pair<const char*, const char*> lookups[] = {{"textureCube", "textureCube("},
+                                                           {"sampleCubeReflect", "textureCube("},
+                                                           {"sampleLatLongReflect", "texture2D("}};
+    for (const auto& [name, lookup] : lookups) {
+        const AutoPtr<ShadeFragment> fragment =
+            ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(name)));
+        ASSERT_TRUE(fragment) << name;
+        const auto* form = dynamic_cast<SourceImplementation*>(
+            fragment->Implementation(Intern(L"VyrRenderer"), Intern(L"GLSL"), 2.0f, 0.0f));
+        ASSERT_TRUE(form && form->LanguageVersion() == 2.0f) << name;
+        const std::string text = TextsOf(*fragment, *form).front().functions;
+        EXPECT_THAT(text, testing::HasSubstr(lookup)) << name;
+        EXPECT_THAT(text, testing::Not(testing::HasSubstr("texture("))) << name;
+        EXPECT_THAT(text, testing::Not(testing::HasSubstr("Lod("))) << name;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test

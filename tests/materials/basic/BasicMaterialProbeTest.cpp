@@ -1,6 +1,7 @@
 // Steps of the basic material's Direct3D 10/11 text that no OpenGL text has: glslang compiles the text with a
 // probe stage that calls its functions, spirv-cross turns it into GLSL, and the OpenGL driver runs it.
 
+#include "materials/HlslLiterals.h"
 #include "shaders/BasicMaterialTexts.h"
 #include "support/PictureTest.h"
 #include "support/PixelProbe.h"
@@ -298,6 +299,60 @@ TEST_F(BasicMaterialProbe, PatchesAreSplitByTheLevelOfDetail) {
               64.0f);
 }
 
+// A flat PN triangle takes its coordinates from the bounding box: u along x, and v along y only when the box
+// is flat in z; an axis is scaled by one over its squared length, and an axis that stays unused gives 0.
+TEST_F(BasicMaterialProbe, AFlatPNTriangleMapsItsCoordinatesOverTheBoundingBox) {
+    using B3 = std::array<float, 3>;
+    const auto planar = [](const B3& low, const B3& high, const B3& p) {
+        const B3 s = {high[0] - low[0], high[1] - low[1], high[2] - low[2]};
+        B3 uAxis = {s[0], 0, 0}, vAxis = {0, 0, 0};
+        if (s[0] < 1e-4f && s[1] > 1e-4f) {
+            uAxis = {0, s[1], 0};
+        } else if (s[2] < 1e-4f && s[1] > 1e-4f) {
+            vAxis = {0, s[1], 0};
+        }
+        const auto along = [&](const B3& axis, float scale) {
+            const float squared = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+            const float divisor = squared > 0 ? squared : 1;
+            float sum = 0;
+            for (std::size_t i = 0; i < 3; ++i) {
+                sum += (p[i] - low[i]) * axis[i] / divisor * scale;
+            }
+            return sum;
+        };
+        return std::array<float, 2>{along(uAxis, s[0]), along(vAxis, s[1])};
+    };
+    const struct {
+        const char* what;
+        B3 low, high, p;
+    } rows[] = {
+        {"flat in z", {-1, -1, 0.5f}, {1, 3, 0.5f}, {0.5f, -0.5f, 0.5f}},
+        {"flat in z, unit sides", {0, 0, 0}, {1, 1, 0}, {0.25f, 0.75f, 0}},
+        {"a box of three sides", {0, 0, 0}, {2, 3, 0.5f}, {1.5f, 2, 0.25f}},
+        {"flat in y", {1, 0, 1}, {1.5f, 0, 3}, {1.25f, 0, 2}},
+    };
+    const auto f3 = [](const B3& v) {
+        return "float3(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) +
+               ")";
+    };
+    for (const auto& row : rows) {
+        const auto box = [&](std::string& text) {
+            const std::string declared = "float4 gBoundingBox[2] :";
+            const std::size_t at = text.find(declared);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, declared.size(), "float4 gBoundingBoxUnbound[2] :");
+            text.insert(0, "static const float4 gBoundingBox[2] = {float4(" + f3(row.low) +
+                               ", 1.0), float4(" + f3(row.high) + ", 1.0)};\n");
+        };
+        const vec4<float> uv = Probe("-DTESSELLATION -DPNTRIANGLES -DLIGHT_DIRECTIONAL_SINGLE",
+                                     "    return float4(BoxPlanarUV(" + f3(row.p) + "), 0.0, 1.0);", {}, box);
+        const std::array<float, 2> expected = planar(row.low, row.high, row.p);
+        SCOPED_TRACE(row.what);
+        EXPECT_NEAR(uv.x, expected[0], 1e-5f);
+        EXPECT_NEAR(uv.y, expected[1], 1e-5f);
+    }
+}
+
 // The stream-out stage streams each corner's model position, normal and coordinates, in order, as one
 // triangle. The stage writes into a stream of the probe's own, which keeps what it is given.
 TEST_F(BasicMaterialProbe, StreamOutWritesEachCornerOnce) {
@@ -400,21 +455,6 @@ TEST_F(BasicMaterialProbe, ARasterVertexCarriesTheDistancesOfThePlanesInUse) {
 }
 
 using V3 = std::array<double, 3>;
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    std::string number = text;
-    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
-}
-
-std::string Float3(const V3& v) {
-    return "float3(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ")";
-}
-
-std::string Float4(const std::array<double, 4>& v) {
-    return "float4(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ", " + Number(v[3]) + ")";
-}
 
 // The exponential variance shadow: fully lit beyond the border, else the lesser of Chebyshev's bounds of the
 // positive and the negative warped depth, above the threshold and raised to the power. The moments here are

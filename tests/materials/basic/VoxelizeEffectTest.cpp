@@ -154,6 +154,24 @@ TEST_F(VoxelizeEffectTest, ChannelsReadBackAsTheyWereSet) {
     EXPECT_EQ(mVoxelize->DiffuseLevel(), FloatSource(0.0f));
 }
 
+// A voxelized material is transparent when the host marks it so, when its literal cut-out lies below 1, or
+// when the extra alpha, the given colour's before the context's, lies below 1.
+TEST_F(VoxelizeEffectTest, TransparencyComesFromTheMarkTheCutOutOrTheExtraAlpha) {
+    const vec4<float> opaque(1, 1, 1, 1), faint(1, 1, 1, 0.5f);
+    EXPECT_FALSE(mVoxelize->IsTransparent(*mContext, nullptr));
+    mVoxelize->IsTransparent(true);
+    EXPECT_TRUE(mVoxelize->IsTransparent(*mContext, &opaque));
+    mVoxelize->IsTransparent(false);
+    mVoxelize->CutoutOpacity(FloatSource(0.5f));
+    EXPECT_TRUE(mVoxelize->IsTransparent(*mContext, &opaque));
+    mVoxelize->CutoutOpacity(FloatSource(1.0f));
+    EXPECT_FALSE(mVoxelize->IsTransparent(*mContext, &opaque));
+    EXPECT_TRUE(mVoxelize->IsTransparent(*mContext, &faint));
+    mContext->ExtraColorAndAlpha(faint);
+    EXPECT_TRUE(mVoxelize->IsTransparent(*mContext, nullptr));
+    EXPECT_FALSE(mVoxelize->IsTransparent(*mContext, &opaque));
+}
+
 TEST_F(VoxelizeEffectTest, ItsValuesReachItsVariant) {
     mVoxelize->DiffuseColor(ColorSource(vec3<float>(0.25f, 0.5f, 0.75f)));
     mVoxelize->DiffuseColor2(ColorSource(vec3<float>(0.125f, 0.25f, 1)));

@@ -2,6 +2,7 @@
 // calls its functions, spirv-cross turns it into GLSL, and the OpenGL driver runs it, one case per pixel of a
 // float target. The values are computed here from the formulas.
 
+#include "materials/HlslLiterals.h"
 #include "shaders/VoxelizeTexts.h"
 #include "support/PictureTest.h"
 #include "support/PixelProbe.h"
@@ -16,17 +17,6 @@ namespace {
 
 using namespace Devices;
 using V3 = std::array<double, 3>;
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    std::string number = text;
-    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
-}
-
-std::string Float3(const V3& v) {
-    return "float3(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ")";
-}
 
 struct Case {
     std::string expression; ///< A float4.

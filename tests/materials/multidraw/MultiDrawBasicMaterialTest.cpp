@@ -11,6 +11,8 @@
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/geometry/SimpleMesh.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/lights/LightSet.h"
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -263,6 +265,38 @@ TEST_F(MultiDrawBasic, TheTextsLightArrayHoldsEveryLightOfAPass) {
     ASSERT_GT(std::distance(array, tokens.end()), 2);
     ASSERT_EQ(array[1], "[");
     EXPECT_EQ(array[2], "8");
+}
+
+// Both batch effects draw a scene in passes of at most eight lights, each effect under its own list.
+TEST_F(MultiDrawBasic, EachBatchEffectDrawsEightLightsAPass) {
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->UnlimitedLightEnable(true);
+    const AutoPtr<MultiDrawSorbelMaterialEffectInstance> sorbel =
+        NewStockInstance<MultiDrawSorbelMaterialEffectInstance>(mDevice, L"Stock_MultiDrawSorbelMaterial");
+    const AutoPtr<IRenderEffect> effects[] = {mBatch->Effect(), sorbel->Effect()};
+    for (const int lights : {0, 8, 9}) {
+        while (scheme->LightCount() < lights) {
+            BasicLightValues values;
+            values.type = ELightType::Directional;
+            scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(values)));
+        }
+        scheme->UpdateCompositeKey(mDevice->NextSceneStamp());
+        SCOPED_TRACE(lights);
+        LightSetList* sets[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            sets[i] = effects[i]->CreateLightSets(scheme);
+            if (lights == 0) {
+                EXPECT_EQ(sets[i], nullptr);
+                continue;
+            }
+            ASSERT_NE(sets[i], nullptr);
+            ASSERT_EQ(sets[i]->Count(), lights == 8 ? 1 : 2);
+            EXPECT_EQ((*sets[i])[0]->mNativeCount, 8);
+        }
+        if (lights > 0) {
+            EXPECT_NE(sets[0], sets[1]);
+        }
+    }
 }
 
 TEST_F(MultiDrawBasic, TheProgramCompilesWithEveryTableSize) {

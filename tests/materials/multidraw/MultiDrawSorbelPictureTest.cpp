@@ -214,6 +214,8 @@ struct Material {
     const char* name;
     std::function<void(Uber&)> configure;
     V3 diffuse;
+    bool mapped =
+        false; ///< Reads the map, whose colour it changes; a diffuse of the map's colour reads it too.
     double diffuseLevel = 1, ambientLevel = 1;
     V3 emissive = {0, 0, 0};
     double roughness = 0;
@@ -244,13 +246,29 @@ struct Light {
     V3 position = {0, 0, 0};
     V3 attenuation = {1, 0, 0};
     std::array<double, 2> cone = {1, 1}; ///< Cosines: full intensity, cut-off.
-    /// A shadow map of one texel, seen through identity transforms over the depth range 0 to 1.
-    enum Shadow { None = 0, PCF = 1, Variance = 3 } shadow = None;
+    /// A shadow map of one texel, seen through identity transforms over the depth range 0 to 1; a cube map
+    /// holds the distance from the light's position instead.
+    enum Shadow {
+        None = 0,
+        PCF = 1,
+        Cascaded = 2,
+        Variance = 3,
+        Exponential = 4,
+        Cube = 5,
+        CubeVariance = 6,
+        CubeExponential = 7
+    } shadow = None;
     std::array<std::uint8_t, 4> shadowTexel = {};
     /// Where set, the depth of the map's top left texel, which the other three do not share; such a map is
     /// read unfiltered and clamped at its edges.
     std::optional<std::uint8_t> cornerDepth = {};
     double threshold = 0;
+    std::array<float, 2> range = {0, 1};     ///< The depths or distances that the map spans.
+    std::array<float, 2> exponents = {0, 0}; ///< Of an exponential map's positive and negative warps.
+    /// Of a cascaded map: the view depths that split the cascades, and each cascade's transform. The map is
+    /// solid, so only the cascade and whether the point falls within it show.
+    std::array<float, 4> splits = {};
+    std::array<mat4<float>, 4> cascades = {};
 };
 
 /// The lights and the view of a picture; the lighting view is the reverse of the view direction.
@@ -307,24 +325,65 @@ V3 GlossOf(const Scene& scene, double glossiness) {
             gloss[2] + (radiance[2] - gloss[2]) * toRadiance};
 }
 
-/// How much of a light reaches the point `Pw` at depth 0.5 in its shadow map: 1 lit, 0 in shadow.
-double Lit(const Light& light, const V3& Pw) {
-    const double depth = 0.5, first = light.shadowTexel[0] / 255.0, second = light.shadowTexel[1] / 255.0;
-    if (light.shadow == Light::PCF) {
-        // Four tests a texel apart, from half a texel before the point, weighed by where it lies between
-        // them.
-        const auto test = [&](double u, double v) {
-            const bool corner = light.cornerDepth && u < 0.5 && v < 0.5;
+/// How much of a light reaches the point `Pw` at depth 0.5 in its shadow map, or at its distance from the
+/// light in a cube map: 1 lit, 0 in shadow.
+double Lit(const Light& light, const V3& Pw, const V3& viewDirection) {
+    const double first = light.shadowTexel[0] / 255.0, second = light.shadowTexel[1] / 255.0;
+    // Four tests of a map of two by two texels, a texel apart from (u, v), weighed by where it lies between
+    // them; the top left texel may hold a depth of its own.
+    const auto filtered = [&](double u, double v, double depth) {
+        const auto test = [&](double tu, double tv) {
+            const bool corner = light.cornerDepth && tu < 0.5 && tv < 0.5;
             return depth <= (corner ? *light.cornerDepth / 255.0 : first) ? 1.0 : 0.0;
         };
-        const double texel = 0.5, u = Pw[0] * 0.5 + 0.5 - 0.5 * texel, v = -Pw[1] * 0.5 + 0.5 - 0.5 * texel;
-        const double fu = 2 * u - std::floor(2 * u), fv = 2 * v - std::floor(2 * v);
+        const double texel = 0.5, fu = 2 * u - std::floor(2 * u), fv = 2 * v - std::floor(2 * v);
         const double top = test(u, v) + (test(u + texel, v) - test(u, v)) * fu,
                      bottom = test(u, v + texel) + (test(u + texel, v + texel) - test(u, v + texel)) * fu;
         return top + (bottom - top) * fv;
+    };
+    if (light.shadow == Light::Cascaded) {
+        // The cascade of the view depth, through its transform; each takes a quarter of the map, from the top
+        // left by rows.
+        const double viewDepth = Dot(Minus(Pw, {0, 0, -5}), viewDirection);
+        const int k = std::clamp(int(viewDepth > light.splits[0]) + int(viewDepth > light.splits[1]) +
+                                     int(viewDepth > light.splits[2]) + int(viewDepth > light.splits[3]),
+                                 0, 3);
+        const float* m = light.cascades[static_cast<std::size_t>(k)].m;
+        V3 Pn;
+        for (int c = 0; c < 3; ++c) {
+            Pn[static_cast<std::size_t>(c)] = Pw[0] * m[c] + Pw[1] * m[4 + c] + Pw[2] * m[8 + c] + m[12 + c];
+        }
+        if (std::ranges::any_of(Pn, [](double v) { return v < -1 || v > 1; })) {
+            return 1;
+        }
+        const double qu = k % 2 == 0 ? 0.25 : 0.75, qv = k <= 1 ? 0.25 : 0.75;
+        return filtered(Pn[0] * 0.25 + qu - 0.25, -Pn[1] * 0.25 + qv - 0.25, Pn[2]);
     }
-    const double variance = std::max(second - first * first, 1e-6), d = depth - first;
-    const double bound = std::max(depth <= first ? 1.0 : 0.0, variance / (variance + d * d));
+    const V3 away = Minus(Pw, light.position);
+    const bool cube = light.shadow >= Light::Cube;
+    const double depth = std::clamp(
+        ((cube ? std::sqrt(Dot(away, away)) : 0.5) - light.range[0]) / (light.range[1] - light.range[0]), 0.0,
+        1.0);
+    if (light.shadow == Light::Cube) {
+        return depth <= first ? 1 : 0;
+    }
+    if (light.shadow == Light::PCF) {
+        // From half a texel before the point.
+        return filtered(Pw[0] * 0.5 + 0.25, -Pw[1] * 0.5 + 0.25, depth);
+    }
+    // Chebyshev's bound of the moments at a depth, with the variance kept above a least one.
+    const auto chebyshev = [](double at, double mean, double square, double least) {
+        const double variance = std::max(square - mean * mean, least), d = at - mean;
+        return std::max(at <= mean ? 1.0 : 0.0, variance / (variance + d * d));
+    };
+    double bound = chebyshev(depth, first, second, 1e-6);
+    if (light.shadow == Light::Exponential || light.shadow == Light::CubeExponential) {
+        const double positive = std::exp(light.exponents[0] * depth),
+                     negative = -std::exp(-light.exponents[1] * depth);
+        bound =
+            std::min(chebyshev(positive, first, second, 1e-3 * positive * positive),
+                     chebyshev(negative, light.shadowTexel[2] / 255.0, light.shadowTexel[3] / 255.0, 1e-6));
+    }
     return std::clamp((bound - light.threshold) / (1 - light.threshold), 0.0, 1.0);
 }
 
@@ -384,7 +443,9 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
                                                                              m.glossiness, m.anisotropy)
                                                 : UberLobes::WardIsotropic(Ns, L, V, m.glossiness);
         const double lit =
-            light.shadow == Light::None ? 1 : 1 - scene.shadowDensity + scene.shadowDensity * Lit(light, Pw);
+            light.shadow == Light::None
+                ? 1
+                : 1 - scene.shadowDensity + scene.shadowDensity * Lit(light, Pw, scene.viewDirection);
         for (int i = 0; i < 3; ++i) {
             const double shadowed =
                 scene.shadowColor[i] + (scale * light.color[i] - scene.shadowColor[i]) * lit;
@@ -500,7 +561,7 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     for (const Material& material : materials) {
         ubers.push_back(NewStockInstance<Uber>(mDevice, L"Stock_UberAdvancedMaterial"));
         material.configure(*ubers.back());
-        mapped = mapped || material.diffuse == mMapColor;
+        mapped = mapped || material.mapped || material.diffuse == mMapColor;
         bumpy = bumpy || material.bump != 0;
         EXPECT_EQ(batch->AddSourceEffect(ubers.back()), std::ssize(ubers) - 1);
     }
@@ -626,10 +687,22 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
             const int element = static_cast<int>(i);
             EXPECT_TRUE(globals.Put("g_UberShadowMapTypeArray[0]", int(light.shadow), element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapSizeArray[0]", 2, element));
-            EXPECT_TRUE(globals.Put("g_UberShadowMapRangeArray[0]", vec2<float>(0, 1), element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapRangeArray[0]",
+                                    vec2<float>(light.range[0], light.range[1]), element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapThresholdArray[0]", float(light.threshold), element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapExpFactorArray[0]",
+                                    vec2<float>(light.exponents[0], light.exponents[1]), element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapLightViewXFormArray[0]", identity, element));
             EXPECT_TRUE(globals.Put("g_UberShadowMapXFormArray[0]", identity, element));
+            EXPECT_TRUE(globals.Put(
+                "g_UberCSMDepthSplitsArray[0]",
+                vec4<float>(light.splits[0], light.splits[1], light.splits[2], light.splits[3]), element));
+            // The globals' matrices are column-major: a host matrix goes there transposed, as an effect
+            // runtime hands it over, so that the program applies it to row vectors.
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_TRUE(globals.Put("g_UberCSMShadowMapXFormArray[0]",
+                                        Transpose(light.cascades[std::size_t(k)]), 4 * element + k));
+            }
         }
     }
     EXPECT_TRUE(globals.Put("g_UberShadowMapShadowColor", three(scene.shadowColor)));
@@ -664,7 +737,7 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
 
     // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
     GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1, bumpUnit = -1;
-    std::vector<std::pair<int, GLint>> shadowUnits;
+    std::vector<std::pair<int, GLint>> shadowUnits, cubeShadowUnits;
     GLint glossUnit = -1, radianceUnit = -1, radianceCubeUnit = -1, irradianceMapUnit = -1;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
@@ -690,6 +763,10 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
             if (base.starts_with("SPIRV_Cross_Combinedg_8_UberShadowMapArray") &&
                 k < std::ssize(scene.lights)) {
                 shadowUnits.emplace_back(k, unit);
+            }
+            if (base.starts_with("SPIRV_Cross_Combinedg_8_UberCubeShadowMapArray") &&
+                k < std::ssize(scene.lights)) {
+                cubeShadowUnits.emplace_back(k, unit);
             }
             if (base == "SPIRV_Cross_CombinedenvironmentGlossyMapenvironmentGlossyMapSampler") {
                 glossUnit = unit;
@@ -751,6 +828,10 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    for (const auto& [light, shadowUnit] : cubeShadowUnits) {
+        SolidTexture(GL_TEXTURE_CUBE_MAP, shadowUnit,
+                     scene.lights[static_cast<std::size_t>(light)].shadowTexel);
     }
     for (const auto& [light, shadowUnit] : shadowUnits) {
         const Light& each = scene.lights[static_cast<std::size_t>(light)];
@@ -979,6 +1060,32 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
          scene);
 }
 
+// A map's colour is scaled by its brightness, and then inverted where the map says so.
+TEST_F(MultiDrawSorbelPicture, AMapsBrightnessAndInversionReachItsColour) {
+    const vec3<float> brightness(0.5f, 0.75f, 0.25f);
+    const V3 bright = {mMapColor[0] * brightness.x, mMapColor[1] * brightness.y, mMapColor[2] * brightness.z};
+    mMap->Brightness(brightness);
+    const auto lambert = [&](const char* name, const V3& diffuse) {
+        return Material{.name = name,
+                        .configure =
+                            [&](Uber& m) {
+                                m.DiffuseColor(ColorSource(mMap.Get()));
+                                m.SpecularLevel(FloatSource(0.0f));
+                            },
+                        .diffuse = diffuse,
+                        .mapped = true};
+    };
+    const Scene scene{.lights = {{.kind = Light::Directional,
+                                  .color = {0.8f, 0.7f, 0.6f},
+                                  .specular = {1.0f, 0.9f, 0.8f},
+                                  .direction = {0.6f, 0.0f, -0.8f}}}};
+    Draw({lambert("brightened", bright)}, scene);
+    mMap->Invert(true);
+    Draw({lambert("brightened and inverted", {1 - bright[0], 1 - bright[1], 1 - bright[2]})}, scene);
+    mMap->Invert(false);
+    mMap->Brightness({1, 1, 1});
+}
+
 // An anisotropic Ward highlight sharpens along the bitangent by the anisotropy; both sharpnesses are softened
 // above 80, that along the tangent too, which a light in the plane of the bitangent and the normal shows in
 // the lobe's scale.
@@ -1046,6 +1153,40 @@ TEST_F(MultiDrawSorbelPicture, LightsFallOffAndTheViewAndTheClipsReachEachPixel)
          .specular = {0.875, 0.75, 0.625},
          .glossiness = 0.375,
          .reflectivity = std::pair(0.25, 0.75)},
+        {.name = "Ward with a reflectivity at the normal angle from a map",
+         .configure =
+             [&](Uber& m) {
+                 m.DiffuseColor(ColorSource(mMap.Get()));
+                 m.SpecularLevel(FloatSource(0.75f));
+                 m.SpecularColor(ColorSource(vec3<float>(0.875f, 0.75f, 0.625f)));
+                 m.SpecularGlossiness(FloatSource(0.375f));
+                 m.HighlightType(Uber::Ward);
+                 m.CustomReflectivity(true);
+                 m.CustomReflectivityAtNormalAngle(FloatSource(mMap.Get()));
+                 m.CustomReflectivityAtGrazingAngle(FloatSource(0.75f));
+             },
+         .diffuse = mMapColor,
+         .specularLevel = 0.75,
+         .specular = {0.875, 0.75, 0.625},
+         .glossiness = 0.375,
+         .reflectivity = std::pair(mMapAverage, 0.75)},
+        {.name = "Ward with a reflectivity at the grazing angle from a map",
+         .configure =
+             [&](Uber& m) {
+                 m.DiffuseColor(ColorSource(mMap.Get()));
+                 m.SpecularLevel(FloatSource(0.75f));
+                 m.SpecularColor(ColorSource(vec3<float>(0.875f, 0.75f, 0.625f)));
+                 m.SpecularGlossiness(FloatSource(0.375f));
+                 m.HighlightType(Uber::Ward);
+                 m.CustomReflectivity(true);
+                 m.CustomReflectivityAtNormalAngle(FloatSource(0.25f));
+                 m.CustomReflectivityAtGrazingAngle(FloatSource(mMap.Get()));
+             },
+         .diffuse = mMapColor,
+         .specularLevel = 0.75,
+         .specular = {0.875, 0.75, 0.625},
+         .glossiness = 0.375,
+         .reflectivity = std::pair(0.25, mMapAverage)},
         {.name = "clipped to u from 0.58 to 0.66 and cut out at 0.01, which stays",
          .configure =
              [](Uber& m) {
@@ -1194,22 +1335,28 @@ const std::vector<std::array<std::uint8_t, 4>> kGlossSlices = {
 // percentage-closer map that holds a nearer depth puts the first light in shadow but for its top left texel,
 // which lets it through, filtered between the texels; a variance map lets through what Chebyshev's bound
 // allows above the threshold; the third light casts no shadow.
+/// A Blinn-Phong material of this diffuse colour and glossiness, at half the specular level, in white.
+Material GlossyBlinnPhong(const char* name, const V3& diffuse, float glossiness) {
+    return Material{.name = name,
+                    .configure =
+                        [=](Uber& m) {
+                            m.DiffuseColor(ColorSource(
+                                vec3<float>(float(diffuse[0]), float(diffuse[1]), float(diffuse[2]))));
+                            m.SpecularLevel(FloatSource(0.5f));
+                            m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                            m.SpecularGlossiness(FloatSource(glossiness));
+                            m.HighlightType(Uber::BlinnPhong);
+                        },
+                    .diffuse = diffuse,
+                    .specularLevel = 0.5,
+                    .specular = {1, 1, 1},
+                    .glossiness = glossiness,
+                    .phong = true};
+}
+
 TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnvironment) {
     const auto material = [](const char* name, float glossiness) {
-        return Material{.name = name,
-                        .configure =
-                            [=](Uber& m) {
-                                m.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.75f, 0.5f)));
-                                m.SpecularLevel(FloatSource(0.5f));
-                                m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
-                                m.SpecularGlossiness(FloatSource(glossiness));
-                                m.HighlightType(Uber::BlinnPhong);
-                            },
-                        .diffuse = {0.75, 0.75, 0.5},
-                        .specularLevel = 0.5,
-                        .specular = {1, 1, 1},
-                        .glossiness = glossiness,
-                        .phong = true};
+        return GlossyBlinnPhong(name, {0.75, 0.75, 0.5}, glossiness);
     };
     const auto light = [](V3 direction, Light::Shadow shadow, std::array<std::uint8_t, 4> texel,
                           std::optional<std::uint8_t> corner = {}) {
@@ -1230,6 +1377,74 @@ TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnviron
           .shadowColor = {0.125f, 0.0625f, 0.25f},
           .shadowDensity = 0.75f,
           .glossSlices = kGlossSlices});
+}
+
+// A point light's cube shadow map holds the distance from the light: a pixel farther than the stored one lies
+// in its shadow, compared as it is or, in a variance map, by Chebyshev's bound. An exponential variance map,
+// plain or cube, bounds the light by the lesser of the bounds of the positively and the negatively warped
+// depth.
+TEST_F(MultiDrawSorbelPicture, CubeAndExponentialShadowMapsBoundTheirLight) {
+    const Material lambert{.name = "Lambert",
+                           .configure =
+                               [](Uber& m) {
+                                   m.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.75f, 0.5f)));
+                                   m.SpecularLevel(FloatSource(0.0f));
+                               },
+                           .diffuse = {0.75, 0.75, 0.5}};
+    // The maps span the distances from 0.25 to 1.75. Within 111 / 255 of that lie 88 of the pixels, none
+    // within 0.01 of it.
+    const struct {
+        Light::Shadow shadow;
+        std::array<std::uint8_t, 4> texel;
+    } rows[] = {{Light::Cube, {111, 60, 0, 255}},
+                {Light::CubeVariance, {111, 60, 0, 255}},
+                {Light::CubeExponential, {200, 250, 10, 20}},
+                {Light::Exponential, {200, 250, 10, 20}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shadow);
+        Draw({lambert}, {.lights = {{.kind = Light::Point,
+                                     .color = {0.8f, 0.7f, 0.6f},
+                                     .specular = {1, 1, 1},
+                                     .position = {0, 0, 0},
+                                     .shadow = row.shadow,
+                                     .shadowTexel = row.texel,
+                                     .threshold = 0.25,
+                                     .range = {0.25f, 1.75f},
+                                     .exponents = {1.0f, 2.0f}}},
+                         .shadowColor = {0.125f, 0.0625f, 0.25f},
+                         .shadowDensity = 0.75f});
+    }
+}
+
+// A cascaded map takes the cascade of the pixel's view depth, from the splits, and lights what falls outside
+// that cascade's cube; within, it reads the cascade's quarter of the map. Here the view depth is 5.5, by the
+// splits the second or the third cascade's, which stretch x twice, or the fourth's, which lies beyond the
+// point; the map's top left texel lets the light through.
+TEST_F(MultiDrawSorbelPicture, ACascadedShadowTakesTheCascadeOfTheViewDepth) {
+    const Material lambert{.name = "Lambert",
+                           .configure =
+                               [](Uber& m) {
+                                   m.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.75f, 0.5f)));
+                                   m.SpecularLevel(FloatSource(0.0f));
+                               },
+                           .diffuse = {0.75, 0.75, 0.5}};
+    mat4<float> beyond, stretched;
+    beyond.m[12] = 10;
+    stretched.m[0] = 2;
+    for (const std::array<float, 4> splits : {std::array<float, 4>{1, 6, 7, 8}, {1, 2, 6, 8}, {1, 2, 3, 4}}) {
+        SCOPED_TRACE(testing::Message() << splits[1] << ", " << splits[2]);
+        Draw({lambert}, {.lights = {{.kind = Light::Directional,
+                                     .color = {0.8f, 0.7f, 0.6f},
+                                     .specular = {1, 1, 1},
+                                     .direction = {0.6f, 0.0f, -0.8f},
+                                     .shadow = Light::Cascaded,
+                                     .shadowTexel = {64, 0, 0, 255},
+                                     .cornerDepth = 255,
+                                     .splits = splits,
+                                     .cascades = {beyond, stretched, stretched, beyond}}},
+                         .shadowColor = {0.125f, 0.0625f, 0.25f},
+                         .shadowDensity = 0.75f});
+    }
 }
 
 // Without a glossy environment the highlight reflects the radiance map, read at its top level: the level
@@ -1261,20 +1476,7 @@ TEST_F(MultiDrawSorbelPicture, WithoutAGlossyEnvironmentTheHighlightReflectsTheR
 // than the glossy environment's sharpest slice blends towards the radiance, one below it does not.
 TEST_F(MultiDrawSorbelPicture, ASharpHighlightBlendsTheGlossyEnvironmentIntoTheRadianceCube) {
     const auto material = [](const char* name, float glossiness) {
-        return Material{.name = name,
-                        .configure =
-                            [=](Uber& m) {
-                                m.DiffuseColor(ColorSource(vec3<float>(0.5f, 0.5f, 0.75f)));
-                                m.SpecularLevel(FloatSource(0.5f));
-                                m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
-                                m.SpecularGlossiness(FloatSource(glossiness));
-                                m.HighlightType(Uber::BlinnPhong);
-                            },
-                        .diffuse = {0.5, 0.5, 0.75},
-                        .specularLevel = 0.5,
-                        .specular = {1, 1, 1},
-                        .glossiness = glossiness,
-                        .phong = true};
+        return GlossyBlinnPhong(name, {0.5, 0.5, 0.75}, glossiness);
     };
     Draw({material("within the slices", 0.5f), material("beyond the sharpest slice", 0.97f)},
          {.lights = {{.kind = Light::Directional,
