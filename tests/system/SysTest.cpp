@@ -504,7 +504,8 @@ TEST_F(SysLifeCycle, CommandListManagersGoWithTheShutdown) {
     for (int start = 0; start < 2; ++start) {
         ASSERT_TRUE(Sys::Initialize());
         ACreationParameters parameters(nullptr, DeviceNames::Diag());
-        DiagnosticSetup{.className = DeviceNames::Dx12()}.ApplyTo(parameters);
+        DiagnosticSetup setup{.className = DeviceNames::Dx12()};
+        setup.ApplyTo(parameters);
         AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
         ASSERT_NE(device, nullptr);
         TakeCalls(device);
