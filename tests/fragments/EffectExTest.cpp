@@ -74,9 +74,11 @@ TEST_F(FragmentValues, ReachTheEffectUnderUniqueNamesWhenTheyAreAnnounced) {
     mSecond->ShaderFragment()->Input(1)->AsFloat(30.0f);
     const int stamp = mDevice->NextSceneStamp();
     mSecond->StampModified(AFragmentInstance::WHOLE_INSTANCE, stamp);
+    const unsigned changes = AFragmentInstanceBase::ChangeCount();
     EXPECT_EQ(Activated().AsFloat(kFirstPower), 2.0f);
     EXPECT_EQ(Activated().AsFloat(kSecondPower), 30.0f);
     EXPECT_EQ(mSecond->RealizedTag(AFragmentInstance::WHOLE_INSTANCE), stamp);
+    EXPECT_NE(AFragmentInstanceBase::ChangeCount(), changes) << "a tag realized is a change to count";
     EXPECT_EQ(Activated(true).AsFloat(kFirstPower), 20.0f);
 
     mBridge->RenderEffect(mEffect->NewInstance());

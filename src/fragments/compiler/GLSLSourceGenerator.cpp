@@ -444,7 +444,9 @@ ShadeFragment* GLSLSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
             }
             text += "; \r\n";
         }
-        if (fragment) {
+        // The pixel stage reads the window position from gl_FragCoord, so no stage hands "PosS" on: as in
+        // HLSL it is no member of a made structure, where the vertex stage would write it to gl_Position.
+        if (fragment && member->Name() != VYR_NAME(L"PosS")) {
             AddMemberParameter(*fragment, *member, asInput);
         }
     }

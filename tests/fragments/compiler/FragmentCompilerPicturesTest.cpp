@@ -472,21 +472,27 @@ TEST_F(FragmentCompilerPictures, ThePointBillboardSpreadsTheAtlasOverASquare) {
 
 // A graph that names the library's PN hull and domain stages through its "GPUStage" inputs draws the
 // octahedron's patches tessellated: the hull hands on each corner's control points, the domain evaluates
-// the cubic patch, and the picture shows the model position it hands on, of the nearest surface.
+// the cubic patch, and the picture shows the model position it hands on, of the nearest surface. A fragment
+// that feeds the domain stage reads a value left unfed from the patch's first control point.
 TEST_F(FragmentCompilerPictures, PNTrianglesTessellateAnOctahedron) {
     AutoPtr<FragmentGraph> graph = new FragmentGraph;
     AutoPtr<ShadeFragment> shade =
         MakeShade("staged", {{"Pm", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
                   {"color", EType::Float4}, "float4 staged(float3 p) { return float4(p, 1.0); }",
                   "vec4 staged(vec3 p) { return vec4(p, 1.0); }");
+    AutoPtr<ShadeFragment> frame = MakeShade(
+        "frame", {{"Pw", EType::Float3, L"POSITION", true}}, {"m", EType::Float4x4},
+        "float4x4 frame(float3 p) { return float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); }",
+        "mat4 frame(vec3 p) { return mat4(1.0); }");
     AutoPtr<AFragment> position = ObjModel::Factory().CreateAs<AFragment>(N("Pm"));
     AutoPtr<AFragment> hull = ObjModel::Factory().CreateAs<AFragment>(N("PNHullShader"));
     AutoPtr<AFragment> domain = ObjModel::Factory().CreateAs<AFragment>(N("PNDomainShader"));
-    for (AFragment* member :
-         {static_cast<AFragment*>(shade.Get()), position.Get(), hull.Get(), domain.Get()}) {
+    for (AFragment* member : {static_cast<AFragment*>(shade.Get()), static_cast<AFragment*>(frame.Get()),
+                              position.Get(), hull.Get(), domain.Get()}) {
         graph->AddFragment(member);
     }
     FragmentGraph::Connect(position->Output(0), shade->Input(0));
+    FragmentGraph::Connect(frame->Output(0), domain->Input(N("WorldIT")));
     FragmentGraph::Connect(domain->Output(N("GPUStage")), shade->Input(1));
     FragmentGraph::Connect(hull->Output(N("GPUStage")), domain->Input(N("GPUStage")));
     graph->SetRoot(shade->Output(0), true, false);
@@ -497,6 +503,7 @@ TEST_F(FragmentCompilerPictures, PNTrianglesTessellateAnOctahedron) {
         EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "");
         text = compiler.FxFullSource().View();
     }
+    EXPECT_THAT(text, testing::HasSubstr("frame( DS_IN[0].Pw )"));
     const AutoPtr<EffectInstance> instance = MakeInstance(text);
     ASSERT_TRUE(instance) << text;
 

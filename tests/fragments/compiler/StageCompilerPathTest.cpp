@@ -13,6 +13,7 @@
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/math/Plane.h"
 #include "vyr/system/caches/EffectCache.h"
 #include "vyr/system/caches/GeneratedEffectSource.h"
 
@@ -88,6 +89,19 @@ TEST_F(StageCompilerPath, GivesEachDeviceTheSameTextWhateverCameBefore) {
     EXPECT_EQ(between.find("facingFactorVirtualDevice"), std::string::npos) << between;
     EXPECT_TRUE(MakeInstance(between)) << between;
     EXPECT_EQ(Renumbered(again), Renumbered(first));
+}
+
+// Whether the text clips planes follows the device of each compile, not the one before it: planes set on the
+// device bring in the driver's clip distances, and planes given up take them out again.
+TEST_F(StageCompilerPath, ClipsPlanesWhileTheDeviceHasThem) {
+    for (const bool clips : {false, true, false}) {
+        SCOPED_TRACE(clips ? "planes" : "none");
+        AutoPtr<XPlaneSet<float>> planes = clips ? new XPlaneSet<float>(1) : nullptr;
+        mDevice->SetClipPlanes(planes, *mContext);
+        const std::string text(Generate(*mDevice).Source.View());
+        EXPECT_EQ(text.find("gl_ClipDistance") != std::string::npos, clips) << text;
+        EXPECT_TRUE(MakeInstance(text)) << text;
+    }
 }
 
 // A compile that fails half way has renamed inputs and connected defaults all the same: all of it goes.

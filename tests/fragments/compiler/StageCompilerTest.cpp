@@ -70,8 +70,9 @@ TEST_F(StageCompilerGL, DrawsWhatTheGraphComputes) {
     }
 }
 
-// The pixel stage reads the window position from the driver's own variable: the picture is each pixel's
-// centre over the target's size, counted from the bottom left as OpenGL counts it.
+// The pixel stage reads the window position from the driver's own variable, and the vertex stage of either
+// compiler hands nothing on for it: the picture is each pixel's centre over the target's size, counted from
+// the bottom left as OpenGL counts it.
 TEST_F(StageCompilerGL, ReadTheWindowPositionInThePixelStage) {
     AutoPtr<FragmentGraph> graph = new FragmentGraph;
     AutoPtr<AFragment> position = Prototype("PosS");
@@ -88,12 +89,16 @@ TEST_F(StageCompilerGL, ReadTheWindowPositionInThePixelStage) {
         return Color((static_cast<float>(x) + 0.5f) / static_cast<float>(mWidth),
                      (static_cast<float>(mHeight - y) - 0.5f) / static_cast<float>(mHeight), 0.0f, 1.0f);
     });
-    const Compiled compiled = CompileFor(*mDevice, shade->Output(0));
-    ASSERT_TRUE(compiled.compiled) << compiled.text;
-    EXPECT_NE(compiled.text.find("PosS( gl_FragCoord )"), std::string::npos) << compiled.text;
-    const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
-    ASSERT_TRUE(instance) << compiled.text;
-    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    for (const bool singlePass : {false, true}) {
+        SCOPED_TRACE(singlePass ? "single pass" : "stage by stage");
+        const Compiled compiled =
+            singlePass ? SinglePass(*mDevice, shade->Output(0)) : CompileFor(*mDevice, shade->Output(0));
+        ASSERT_TRUE(compiled.compiled) << compiled.errors << compiled.text;
+        EXPECT_NE(compiled.text.find("PosS( gl_FragCoord )"), std::string::npos) << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    }
     Dismantle(*graph);
 }
 

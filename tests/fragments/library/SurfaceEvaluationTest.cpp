@@ -6,6 +6,7 @@
 #include "fragments/library/GlslLiterals.h"
 #include "fragments/library/SurfaceNames.h"
 #include "support/FragmentSweep.h"
+#include "support/PixelProbe.h"
 #include "support/Vectors.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string_view>
 #include <tuple>
 
 namespace Vyr::Test {
@@ -993,6 +995,77 @@ TEST_F(SurfaceRows, MatchTheirFormulas) {
                     << c.fragment << (c.member ? std::string(".") + c.member : "") << ", row " << row
                     << ", component " << i;
             }
+        }
+    }
+}
+
+// The HLSL 10.0 texts of the table-based lobes, drawn through glslang, read their tables where the formulas
+// above do. The table is a probe that answers a sample with its coordinates, so that nothing needs binding.
+TEST_F(SurfaceRows, TheHLSLTableLobesSampleWhereTheFormulasDo) {
+    struct Row {
+        const char* fragment;
+        std::array<double, 4> cosines; ///< N.L, N.V, N.H, V.H
+        std::array<double, 2> hthb, scale;
+    };
+    const Row rows[] = {
+        {"dBrdfIso", {0.8, 0.5, 0.9, 0.6}, {}, {1, 0}},
+        {"dBrdfIso", {0.6, 0.5, 0.9, 0.6}, {}, {0.3, 0}},
+        {"dBrdfIso", {0.7, 0.5, 0.2, 0.6}, {}, {-1, 0}},
+        {"dBrdfAniso", {0.6, 0.5, 0.8, 0.6}, {0.2, 0.1}, {2, 3}},
+    };
+    std::string text =
+        "struct ProbeTable {\n"
+        "    float4 Sample(SamplerState unused, float2 uv) { return float4(uv, 0.25 + uv.x * uv.y, 1.0); }\n"
+        "};\n"
+        "SamplerState gProbeSampler;\n"
+        "static ProbeTable gTable;\n";
+    for (const char* name : {"dBrdfIso", "dBrdfAniso"}) {
+        const AutoPtr<ShadeFragment> fragment =
+            ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(name)));
+        ASSERT_TRUE(fragment) << name;
+        const auto* form = dynamic_cast<SourceImplementation*>(
+            fragment->Implementation(Intern(L"VyrRenderer"), Intern(L"HLSL"), 10.0f, 0.0f));
+        ASSERT_TRUE(form) << name;
+        const std::vector<FragmentText> texts = TextsOf(*fragment, *form);
+        ASSERT_EQ(texts.size(), 1u) << name;
+        std::string own = texts[0].functions;
+        const std::size_t at = own.find("Texture2D pdfTexture");
+        ASSERT_NE(at, std::string::npos) << name;
+        text += own.replace(at, std::string_view("Texture2D").size(), "ProbeTable");
+    }
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    int row = int(position.x);\n";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        const bool iso = std::string_view(r.fragment) == "dBrdfIso";
+        const std::string cosines = "float4(" + Number(r.cosines[0]) + ", " + Number(r.cosines[1]) + ", " +
+                                    Number(r.cosines[2]) + ", " + Number(r.cosines[3]) + ")";
+        const std::string rest = iso ? Number(r.scale[0])
+                                     : "float2(" + Number(r.hthb[0]) + ", " + Number(r.hthb[1]) +
+                                           "), float2(" + Number(r.scale[0]) + ", " + Number(r.scale[1]) +
+                                           ")";
+        text += "    if (row == " + std::to_string(i) + ") return float4(" + r.fragment +
+                "(gTable, gProbeSampler, " + cosines + ", " + rest + "), 1.0);\n";
+    }
+    text += "    return float4(-5.0, -5.0, -5.0, -5.0);\n}\n";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, std::ssize(rows), 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        double u = 0.5, v = Sat(0.5 * (r.cosines[2] * r.scale[0] + 1));
+        if (std::string_view(r.fragment) == "dBrdfAniso") {
+            const double d = 1.0000001 - r.cosines[2] * r.cosines[2];
+            u = r.hthb[0] * r.hthb[0] * r.scale[0] / d;
+            v = r.hthb[1] * r.hthb[1] * r.scale[1] / d;
+        }
+        const V3 expected = Scale(V3{u, v, 0.25 + u * v}, r.cosines[0]);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(pixels.At(static_cast<int>(i), 0)[c], expected[c], 1e-5)
+                << r.fragment << ", row " << i << ", component " << c;
         }
     }
 }
