@@ -468,8 +468,11 @@ void TessellationShaderStage::EvaluateFragmentParams(OutParameter* output, Shade
     }
     const ASourceGenerator& generator = Generator();
     const bool interpolant = IsKind(fragment, EFragmentType::Interpolant);
-    const bool firstOnly =
-        interpolant && output->Semantic() != VYR_NAME(L"SV_Position") && output->Name() != VYR_NAME(L"Pt");
+    // The domain stage calls an interpolant's alternate source, which takes all of the fragment's inputs;
+    // elsewhere the source takes the one value computed earlier.
+    const bool firstOnly = interpolant && mCurrentStage != EShaderType::Domain &&
+                           output->Semantic() != VYR_NAME(L"SV_Position") &&
+                           output->Name() != VYR_NAME(L"Pt");
     const bool blocks = IsGLSL() && WritesBlocks(generator.LanguageVersion());
     OutParameter* root = desc.Root();
     const AFragment* rootOwner = root ? root->Parent() : nullptr;

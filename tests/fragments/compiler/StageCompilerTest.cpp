@@ -547,6 +547,44 @@ TEST_F(StageCompilerGL, InsertATessellationStage) {
     }
 }
 
+// An interpolant of two inputs read in the pixel stage past the PN stages is computed in the domain stage
+// from the patch's model position and its matrix, as the vertex stage computes it without tessellation:
+// the view position under the identity camera draws what the world position draws.
+TEST_F(StageCompilerGL, ComputeAnInterpolantOfTwoInputsInTheDomainStage) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    const AutoPtr<ShaderStageSet> set = PNTriangles();
+    for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
+        const bool glsl = device == mDevice;
+        SCOPED_TRACE(glsl ? "GLSL" : "HLSL");
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        graph->Name(N("material"));
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        AutoPtr<AFragment> position = Prototype("Pv");
+        graph->AddFragment(opaque);
+        graph->AddFragment(position);
+        FragmentGraph::Connect(position->Output(0), opaque->Input(0));
+        graph->SetRoot(opaque->Output(0), true, false);
+        ShaderStageCompiler compiler(*device);
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), set, InternA("material")))
+            << compiler.Errors().View();
+        ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
+        const std::string text(compiler.FxFullSource().View());
+        if (!glsl) {
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+        } else if (const AutoPtr<IRenderEffect> effect = compiler.ToEffect(nullptr, 0)) {
+            const AutoPtr<EffectInstance> instance = effect->NewInstance();
+            mContext->ActiveGeomLOD(3);
+            EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                        SamePixels(MaterialPicture(mWidth, mHeight, true)))
+                << text;
+        } else {
+            ADD_FAILURE() << text;
+        }
+        Dismantle(*graph);
+    }
+}
+
 // A varying input under a semantic that no default input knows is read through a named-usage channel: the
 // pixel stage reads it from the vertex stage, which takes it from the mesh's texture coordinates. One
 // stage has sixteen channels; the seventeenth input fails the analysis.
