@@ -35,7 +35,18 @@ std::string GLSLOf(const char* fragment) {
     return TextOf(fragment, "GLSL", 3.0f);
 }
 
-std::string PNEffect() {
+/// With `shadeNormals`, the domain stage keeps the patch flat and hands the normal that it interpolates on,
+/// which the pixel stage writes as a colour.
+std::string PNEffect(bool shadeNormals = false) {
+    const std::string domainMain =
+        shadeNormals ? "void main() {\n"
+                       "    structPN o = PNTriangleDomain(WorldIT);\n"
+                       "    vec3 t = gl_TessCoord;\n"
+                       "    gl_Position = vec4(DS_IN[0].position0 * t.z + DS_IN[1].position0 * t.x +\n"
+                       "                       DS_IN[2].position0 * t.y, 1.0);\n"
+                       "    shade = o.Nb;\n"
+                       "}\n"
+                     : "void main() { structPN o = PNTriangleDomain(WorldIT); }\n";
     return "uniform float gGeomLOD = 16.0;\n"
            "uniform bool gHasEdgeNormalFlagTexture;\n"
            "uniform texture2D gEdgeTexture;\n"
@@ -46,6 +57,7 @@ std::string PNEffect() {
            "attribute hullOutS { vec3 position0; vec3 position1; vec3 position2; vec3 normal0; vec3 normal1; "
            "}\n"
            "attribute fragOutS { vec4 ColorOut; }\n"
+           "attribute shadeS { vec3 shade; }\n"
            "struct PNHullStruct { vec3 position0; vec3 position1; vec3 position2; vec3 normal0; vec3 "
            "normal1; };\n"
            "struct structPN { vec4 Pmb; vec3 Nb; bool recomputeUV; };\n"
@@ -63,14 +75,16 @@ std::string PNEffect() {
            "}\n}\n"
            "tesparams (triangles, equal_spacing, cw);\n"
            "GLSLShader DS {\n" +
-           GLSLOf("PNDomainShader") +
-           "void main() { structPN o = PNTriangleDomain(WorldIT); }\n}\n"
-           "GLSLShader PS { void main() { ColorOut = vec4(1.0); } }\n"
+           GLSLOf("PNDomainShader") + domainMain + "}\n" +
+           (shadeNormals ? "GLSLShader PS { void main() { ColorOut = vec4(shade * 0.5 + 0.5, 1.0); } }\n"
+                         : "GLSLShader PS { void main() { ColorOut = vec4(1.0); } }\n") +
            "technique Main { pass P0 {\n"
            "    VertexShader (in vertexInS, out vertOutS VS_OUT) = VS;\n"
-           "    TessControlShader (in vertOutS HS_IN, out hullOutS HS_OUT) = HS;\n"
-           "    TessEvaluationShader (in hullOutS DS_IN, out none) = DS;\n"
-           "    PixelShader (in none, out fragOutS) = PS;\n"
+           "    TessControlShader (in vertOutS HS_IN, out hullOutS HS_OUT) = HS;\n" +
+           (shadeNormals ? "    TessEvaluationShader (in hullOutS DS_IN, out shadeS) = DS;\n"
+                           "    PixelShader (in shadeS, out fragOutS) = PS;\n"
+                         : "    TessEvaluationShader (in hullOutS DS_IN, out none) = DS;\n"
+                           "    PixelShader (in none, out fragOutS) = PS;\n") +
            "} }\n";
 }
 
@@ -134,8 +148,8 @@ std::vector<float> Vertices(const std::array<Corner, 3>& corners) {
 
 class PNTriangles : public PictureTest {
 protected:
-    Image Tessellated(const std::array<Corner, 3>& corners) {
-        const AutoPtr<EffectInstance> instance = MakeInstance(PNEffect());
+    Image Tessellated(const std::array<Corner, 3>& corners, bool shadeNormals = false) {
+        const AutoPtr<EffectInstance> instance = MakeInstance(PNEffect(shadeNormals));
         Set(instance, "WorldIT", mat4<float>{});
         const auto patch =
             MakeMesh(PatchList(3), EVertexFormat::Position | EVertexFormat::Normal, Vertices(corners));
@@ -178,6 +192,38 @@ TEST_F(PNTriangles, FillTheOutlineOfTheirCubicEdges) {
     });
     // Sixteen segments an edge stand for the curve: a pixel whose centre lies between them may differ.
     EXPECT_THAT(Tessellated(corners), SamePixels(expected, kOneStep, 12));
+}
+
+// Inside the patch the normal is the quadratic blend of the corner normals and of the edge normals mirrored
+// across each edge's midplane.
+TEST_F(PNTriangles, InterpolateTheQuadraticNormal) {
+    const auto unit = [](V3 n) { return Scale(n, 1 / std::sqrt(Dot(n, n))); };
+    const std::array<Corner, 3> corners = {Corner{{-0.8, -0.7, 0.5}, unit({-0.6, -0.3, -1})},
+                                           Corner{{0.8, -0.6, 0.5}, unit({0.7, -0.4, -1})},
+                                           Corner{{0.0, 0.8, 0.5}, unit({0.1, 0.8, -1})}};
+    const auto edgeNormal = [&](const Corner& a, const Corner& b) {
+        const V3 e = Add(b.p, Scale(a.p, -1));
+        const V3 sum = Add(a.n, b.n);
+        return unit(Add(sum, Scale(e, -2 * Dot(e, sum) / Dot(e, e))));
+    };
+    const V3 n01 = edgeNormal(corners[0], corners[1]), n12 = edgeNormal(corners[1], corners[2]),
+             n20 = edgeNormal(corners[2], corners[0]);
+    const Image drawn = Tessellated(corners, true);
+    for (const auto& [u, v] : {std::pair{0.2, 0.2}, std::pair{0.5, 0.3}, std::pair{0.1, 0.6},
+                               std::pair{0.3, 0.1}, std::pair{0.33, 0.33}}) {
+        const double w = 1 - u - v;
+        const V3 at = Add(Add(Scale(corners[0].p, w), Scale(corners[1].p, u)), Scale(corners[2].p, v));
+        const int x = static_cast<int>((at[0] + 1) / 2 * mWidth),
+                  y = static_cast<int>((1 - at[1]) / 2 * mHeight);
+        const V3 n = unit(Add(Add(Add(Scale(corners[0].n, w * w), Scale(corners[1].n, u * u)),
+                                  Add(Scale(corners[2].n, v * v), Scale(n01, w * u))),
+                              Add(Scale(n12, u * v), Scale(n20, w * v))));
+        const Color want(static_cast<float>(n[0] * 0.5 + 0.5), static_cast<float>(n[1] * 0.5 + 0.5),
+                         static_cast<float>(n[2] * 0.5 + 0.5), 1);
+        // Between the tessellated vertices the normal runs linearly, a little off the quadratic.
+        EXPECT_THAT(drawn.At(x, y), IsColor(want, 0.02f)) << "u " << u << ", v " << v;
+    }
+    EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
 // The records and globals that the tessellation stage gives them, and entries with the stage's attributes.
