@@ -1,5 +1,6 @@
 #include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
+#include "system/FolderFiles.h"
 #include "system/PowerXpressQuery.h"
 #include "system/ScriptedMachine.h"
 #include "vyr/objects/ClassFactory.h"
@@ -258,32 +259,15 @@ TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
                 ElementsAre(EndsWith("please check if it's already loaded"), HasSubstr("VyrDeviceDx11.dll")));
 }
 
-/// Answers every plug-in with a path whose separators are backslashes.
-class BackslashFiles : public IFileHandler {
-public:
-    void Initialize() override {}
-    KString* FindFile(const KString& name, EFileSearch) override {
-        return new KString(L"C:\\Vyr\\plugins\\" + std::wstring(name.View()));
-    }
-    IBinaryIOHandler* OpenBinaryFile(const KString&, bool) override { return nullptr; }
-    void DeleteFile(const KString&) override {}
-    bool DirectoryExists(const KString&) override { return false; }
-    bool CreateDirectory(const KString&) override { return false; }
-    void RemoveDirectory(const KString&) override {}
-    KString* TempDirectory() override { return nullptr; }
-    bool CreateTempFileName(KString&) override { return false; }
-    void RegisterTempFile(const KString&) override {}
-    IClone* Clone() const override { return new BackslashFiles; }
-};
-
 // The host's handler is filed ahead of the plug-in's, before the system first asks for one.
 TEST(ShaderCompilerOfAHostsFiles, IsFoundBesideAPluginWhosePathHasBackslashes) {
     const LeakCheck leaks;
     MessageLog messages;
-    ObjModel::Factory().AddObject(VYR_NAME(L"FileHandler"), static_cast<IClone*>(new BackslashFiles));
+    ObjModel::Factory().AddObject(VYR_NAME(L"FileHandler"),
+                                  static_cast<IClone*>(new FolderFiles(L"C:\\Vyr\\plugins\\")));
     ASSERT_TRUE(Sys::Initialize());
     const std::unique_ptr<IFileHandler> made(Sys::FileHandler()); // The system only forgets it.
-    EXPECT_TRUE(dynamic_cast<BackslashFiles*>(made.get()));
+    EXPECT_TRUE(dynamic_cast<FolderFiles*>(made.get()));
     {
         ScriptedMachine machine;
         Sys::GetEnumerator(DeviceNames::Dx11());

@@ -1,6 +1,7 @@
 #include "support/BlindImageHandler.h"
 #include "support/RunThreads.h"
 #include "support/SystemFixture.h"
+#include "system/FolderFiles.h"
 #include "system/TestResources.h"
 #include "vyr/buffers/Pager.h"
 #include "vyr/effects/parameters/ParameterSet.h"
@@ -531,27 +532,10 @@ TEST_F(SysLifeCycle, TheImageHandlerIsMadeOnceForThreadsThatAskAtOnce) {
     }
 }
 
-/// Finds every file, at a path where there is none.
-class MisleadingFiles : public IFileHandler {
-public:
-    void Initialize() override {}
-    KString* FindFile(const KString& name, EFileSearch) override {
-        return new KString(L"/absent/" + std::wstring(name.View()));
-    }
-    IBinaryIOHandler* OpenBinaryFile(const KString&, bool) override { return nullptr; }
-    void DeleteFile(const KString&) override {}
-    bool DirectoryExists(const KString&) override { return false; }
-    bool CreateDirectory(const KString&) override { return false; }
-    void RemoveDirectory(const KString&) override {}
-    KString* TempDirectory() override { return nullptr; }
-    bool CreateTempFileName(KString&) override { return false; }
-    void RegisterTempFile(const KString&) override {}
-    IClone* Clone() const override { return new MisleadingFiles; }
-};
-
 // A file that the host's handler finds where it is not is refused by the caches, which say so.
 TEST_F(SysLifeCycle, AFileFoundWhereItIsNotIsRefusedWithAWarning) {
-    ObjModel::Factory().AddObject(VYR_NAME(L"FileHandler"), static_cast<IClone*>(new MisleadingFiles));
+    ObjModel::Factory().AddObject(VYR_NAME(L"FileHandler"),
+                                  static_cast<IClone*>(new FolderFiles(L"/absent/")));
     ASSERT_TRUE(Sys::Initialize());
     const std::unique_ptr<IFileHandler> made(Sys::FileHandler()); // The system only forgets it.
     AVirtualDevice* device = Create(DeviceNames::Diag());
