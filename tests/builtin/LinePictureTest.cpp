@@ -198,7 +198,7 @@ TEST_F(LinePicture, EachJoinFillsTheOuterSideOfATurn) {
                 }
                 ExpectShape(
                     Picture(turnsLeft ? Polyline({a, b, c}) : Polyline({c, b, a})),
-                    [&](Point p) {
+                    [&, a = a, b = b, c = c](Point p) {
                         const SegmentPlace first(p, a, b), second(p, b, c), off(p, b, b + bisector);
                         const bool inGap = first.along > first.length && second.along < 0;
                         return std::min({std::max(first.Beyond(), first.across - kRadius),

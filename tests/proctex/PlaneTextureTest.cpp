@@ -202,7 +202,7 @@ TEST_F(PlaneTextureTest, HolesFallOnTheirFixedTiles) {
                                                  {20, "o..o .... .... .ooo o..o .... .... .ooo "},
                                                  {60, "o.oo o..o .... oooo o.oo o..o .... oooo "}};
     for (const auto& [holes, expected] : cases) {
-        const auto tiles = Make<TileTexture>([&](auto& t) { t.Holes(holes); });
+        const auto tiles = Make<TileTexture>([holes = holes](auto& t) { t.Holes(holes); });
         std::string pattern;
         for (int row = 0; row < 8; ++row) {
             for (int column = 0; column < 4; ++column) {

@@ -72,7 +72,7 @@ TEST_F(VolumeRegionTest, CylinderMeetsATriangleThatCutsOnlyTheRimOfItsCap) {
     CylinderRegion cylinder(1, 2);
     for (const auto& [offset, meets] : {std::pair(1.01f, true), std::pair(1.03f, false)}) {
         // In the plane x + 0.02 z = offset, which meets the cylinder only above z = (offset - 1) / 0.02.
-        const auto at = [&](float y, float z) { return Point(offset - 0.02f * z, y, z); };
+        const auto at = [offset = offset](float y, float z) { return Point(offset - 0.02f * z, y, z); };
         EXPECT_EQ(
             Select(cylinder, MeshOf(EPrimitiveType::TriangleList, {at(-3, 0.3f), at(3, 0.3f), at(0, 3)}),
                    ESelectionLevel::Facet),

@@ -376,7 +376,7 @@ TEST_F(BasicMaterialPicture, OcclusionTargetsHoldTheViewDepthAndNormal) {
                       {"back", false, Scale({-1, 1, 1}), kDepth},
                       {"moved away", true, Translation({0, 0, 0.25f, 0}), kDepth + 0.25f}};
     for (const auto& [name, front, world, depth] : placements) {
-        RenderInto({targets[0], targets[1], targets[2], targets[3]}, mDepthTarget, [&] {
+        RenderInto({targets[0], targets[1], targets[2], targets[3]}, mDepthTarget, [&, &world = world] {
             UseState("FillNoCull");
             Draw(Quad(), mMaterial, world);
         });
