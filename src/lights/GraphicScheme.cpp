@@ -157,7 +157,9 @@ GraphicScheme::GraphicScheme(const GraphicScheme& other)
     mNativeCount = other.mNativeCount;
     mShadowedStart = other.mShadowedStart;
     mShadowedCount = other.mShadowedCount;
-    mLightsChanged = true;
+    // The clone of the ambient shader holds the source's sum; the first sorting tells whether lights change
+    // it, as does a sum the source still owes.
+    mLightsChanged = other.mLightsChanged;
     CountActivationChange();
 }
 
@@ -181,7 +183,10 @@ GraphicScheme& GraphicScheme::operator=(const GraphicScheme& other) {
     mReceiveShadowChanged = other.mReceiveShadowChanged;
     mActiveLightSet = other.mActiveLightSet;
     mSorted = false;
-    mLightsChanged = true;
+    // The shared ambient shader holds the source's sum, unless the source still owes one; the lights taken
+    // count as new to the next sorting.
+    mLightsChanged = other.mLightsChanged;
+    mSortedAnyLight = false;
     mAmbientStamp = -1;
     mLightDataFrame = -1;
     CountActivationChange();
@@ -408,8 +413,10 @@ bool GraphicScheme::SortFragmentInstances() {
         OrderLightsByKey(mSortedInstances);
     }
     CountLights();
-    // The activated lights may be others now, and with them the sum of their ambient colours.
-    mLightsChanged = true;
+    // Lights switched on or off change the sum of the ambient colours. A sorting that keeps the lights, as
+    // the first of a scheme without lights does, leaves the ambient input as it is: with its own default
+    // until some light gives the scheme a sum.
+    mLightsChanged |= TakeSortedLights();
     AssignUniqueIDs();
     // A photometric light writes its fragment's inputs at every activation.
     mActivationRepeats = std::ranges::none_of(mSortedInstances, [](AFragmentInstance* instance) {
@@ -417,6 +424,12 @@ bool GraphicScheme::SortFragmentInstances() {
     });
     mSorted = true;
     return false;
+}
+
+bool GraphicScheme::TakeSortedLights() {
+    const bool any = std::ranges::any_of(
+        mSortedInstances, [](AFragmentInstance* instance) { return AsLight(instance) != nullptr; });
+    return std::exchange(mSortedAnyLight, any) || any;
 }
 
 void GraphicScheme::CountLights() {

@@ -3,6 +3,7 @@
 
 #include "support/PictureTest.h"
 #include "support/StockEffects.h"
+#include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightShape.h"
@@ -243,6 +244,12 @@ const Family kMetal{"Metal", [](AVirtualDevice& device) {
                         material.SurfaceRoughness(FloatSource(0.7f));
                         return WithoutEnvironment(material.ToEffectInstance(device));
                     }};
+const Family kOpaque{"Marvane", [](AVirtualDevice& device) {
+                         MarvaneMaterial material;
+                         // Lit by the scheme's ambient colour where no surroundings are.
+                         material.DefaultEnvironmentShading(1);
+                         return WithoutEnvironment(material.ToEffectInstance(device));
+                     }};
 const Family kWood{"Wood", [](AVirtualDevice& device) {
                        MarvaneWoodMaterial material;
                        material.RingThickness(0.05f);
@@ -308,9 +315,10 @@ void PrintTo(const SchemeCase& c, std::ostream* out) {
     *out << c.change->name << " on " << c.family->name;
 }
 
-class SchemeChanges : public PictureTest, public testing::WithParamInterface<SchemeCase> {
+/// Draws a family's look in a scheme.
+class FamilyPictures : public PictureTest {
 protected:
-    SchemeChanges() : PictureTest(8, 8) { mContext->LocalViewerEnabled(false); }
+    FamilyPictures() : PictureTest(8, 8) { mContext->LocalViewerEnabled(false); }
 
     /// The part of a square facing the camera from `left` to `right`, with the tangent frame that the
     /// fragment families read and texture coordinates that run over all of the square.
@@ -329,13 +337,16 @@ protected:
         return Render([&] { DrawHalves(scheme, look, [] {}); });
     }
 
+    const AutoPtr<SimpleMesh> mLeft = Patch(-1, 0), mRight = Patch(0, 1);
+};
+
+class SchemeChanges : public FamilyPictures, public testing::WithParamInterface<SchemeCase> {
+protected:
     /// A scheme and a look made anew from the state.
     Image Fresh(const SchemeState& state) {
         const LitScheme fresh(state);
         return Picture(fresh.scheme, AutoPtr<EffectInstance>(GetParam().family->make(*mDevice)));
     }
-
-    const AutoPtr<SimpleMesh> mLeft = Patch(-1, 0), mRight = Patch(0, 1);
 };
 
 // After two frames alike, the change shows in the next, as a scheme and a look made with it show it.
@@ -437,6 +448,53 @@ INSTANTIATE_TEST_SUITE_P(Lights, SchemeChanges, testing::ValuesIn(SchemeCases())
                              return info.param.change->name + info.param.family->name;
                          });
 
+// -------------------------------------------------------------------------------------------------------------
+// What a scheme lights with besides its lights: the ambient input.
+
+/// A point light that gives no light of its own, only its ambient colour.
+AutoPtr<LightInstance> DarkLight(const vec3<float>& ambient) {
+    BasicLightValues values;
+    values.type = ELightType::Point;
+    values.color = values.specularColor = {0, 0, 0};
+    values.ambientColor = ambient;
+    values.position = {0.1f, 0.2f, -0.4f};
+    return new LightInstance(values);
+}
+
+/// Draws the look of a family.
+class FamilyLooks : public FamilyPictures, public testing::WithParamInterface<const Family*> {
+protected:
+    AutoPtr<EffectInstance> Look() { return GetParam()->make(*mDevice); }
+};
+
+using SchemeAmbient = FamilyLooks;
+
+// A scheme without lights leaves the ambient input its own default: the look draws as under a light that
+// gives only that much ambient light, and the input still holds the default after the draws.
+TEST_P(SchemeAmbient, ASchemeWithoutLightsKeepsTheDefaultAmbient) {
+    const AutoPtr<GraphicScheme> empty = new GraphicScheme;
+    const InParameter* ambient = empty->AmbientShader()->ShaderFragment()->Input(Intern(L"ambientIn"));
+    const vec3<float> byDefault = ambient->AsFloat3();
+    ASSERT_GT(byDefault.x, 0);
+    const AutoPtr<EffectInstance> look = Look();
+    Picture(empty, look);
+    const Image steady = Picture(empty, look);
+    EXPECT_EQ(ambient->AsFloat3(), byDefault);
+
+    const AutoPtr<GraphicScheme> dark = new GraphicScheme, unlit = new GraphicScheme;
+    dark->AddInstance(DarkLight(byDefault));
+    unlit->AddInstance(DarkLight({0, 0, 0}));
+    const Image expected = Picture(dark, Look());
+    ASSERT_THAT(expected, testing::Not(SamePixels(Picture(unlit, Look()), kOneStep))) << "the ambient shows";
+    EXPECT_THAT(steady, SamePixels(expected, 0));
+    EXPECT_THAT(Picture(AutoPtr<GraphicScheme>(new GraphicScheme), Look()), SamePixels(expected, 0))
+        << "a fresh scheme";
+}
+
+// The families that take an ambient colour.
+INSTANTIATE_TEST_SUITE_P(Lights, SchemeAmbient, testing::Values(&kAdvanced, &kOpaque),
+                         [](const testing::TestParamInfo<const Family*>& info) { return info.param->name; });
+
 class BasicLightLimit : public PictureTest {
 protected:
     BasicLightLimit() : PictureTest(8, 8) {}
@@ -527,6 +585,7 @@ std::vector<Change> SharedChanges() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LightChanges, testing::ValuesIn(kChanges), NameOf);
+
 INSTANTIATE_TEST_SUITE_P(Values, CopiedLightChanges, testing::ValuesIn(SharedChanges()), NameOf);
 
 } // namespace

@@ -233,6 +233,9 @@ private:
     UString* BuildCompositeKey(int stamp);
     UString** NamesOf(int sortedIndex) const { return mNames.Data() + mNameStarts[sortedIndex]; }
     void CountLights();
+    /// Notes whether the sorted list holds lights; answers whether it or the last sorting did, so that the
+    /// ambient sum may differ.
+    bool TakeSortedLights();
     /// The sorted instances that are drawn, by their sorted index.
     template <class Visit>
     void ForEachActivated(Visit visit);
@@ -279,6 +282,8 @@ private:
     vec3<float> mAmbientColor{0, 0, 0};
     /// Set by every change of the lights, so that the ambient sum is sent again.
     bool mLightsChanged = false;
+    /// Whether the last sorting kept a light.
+    bool mSortedAnyLight = false;
     unsigned mActivationRevision = 0;
     bool mActivationRepeats = false;
 
