@@ -52,6 +52,12 @@ LightInstance* AsLight(AFragmentInstance* instance) {
     return InterfaceCast<LightInstance>(instance);
 }
 
+/// The instance's switch is read only where it is one: an instance may answer the environment's identifier
+/// for its place in the order without being one.
+EnvironmentInstance* AsEnvironment(AFragmentInstance* instance) {
+    return dynamic_cast<EnvironmentInstance*>(instance);
+}
+
 /// Shadow-casting lights first, then the other lights, the other environments and the rest. Within a kind
 /// the order only has to keep equal keys together, and to be the same for all schemes, so that they can
 /// share their compiled effects.
@@ -401,9 +407,11 @@ bool GraphicScheme::SortFragmentInstances() {
         return true;
     }
     mSortedInstances.Clear();
+    // A light or another environment switched off is drawn as if it were not listed; the ambient shader,
+    // which the scheme feeds, always is.
     for (AFragmentInstance* instance : mInstances) {
-        const LightInstance* light = AsLight(instance);
-        if (!light || light->Enabled()) {
+        const EnvironmentInstance* environment = AsEnvironment(instance);
+        if (!environment || environment->Enabled() || instance == mAmbientShader) {
             mSortedInstances.Add(instance);
         }
     }
@@ -627,6 +635,8 @@ void GraphicScheme::RebuildCompositeKey(int stamp) {
     for (AFragmentInstance* instance : mInstances) {
         if (LightInstance* light = AsLight(instance)) {
             light->StampChanges(stamp);
+        } else if (EnvironmentInstance* environment = AsEnvironment(instance)) {
+            environment->StampSwitch(stamp);
         }
     }
     if (!mContentChanged && AnyInstanceModified()) {

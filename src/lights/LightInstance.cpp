@@ -71,6 +71,12 @@ EnvironmentInstance::EnvironmentInstance(const EnvironmentInstance& other)
 
 EnvironmentInstance::~EnvironmentInstance() = default;
 
+void EnvironmentInstance::StampSwitch(int stamp) {
+    if (std::exchange(mKeyedStamp, stamp) != stamp && std::exchange(mSwitched, false)) {
+        StampModified(WHOLE_INSTANCE, stamp);
+    }
+}
+
 void EnvironmentInstance::LightWorld(const mat4<float>& matrix) {
     mLightWorld->Set(matrix.m);
 }
@@ -240,11 +246,9 @@ void LightInstance::Activate(ADrawContext& context, EffectEx* effect, UString**&
 
 void LightInstance::StampChanges(int stamp) {
     mLightProperties.RecheckFinite();
-    // A scheme that keyed with the light in this scene already would not see a tag of the same stamp: the
-    // switch waits for the next scene then, as the values wait once the light was activated.
-    if (std::exchange(mKeyedStamp, stamp) != stamp && TakeSwitch()) {
-        StampModified(WHOLE_INSTANCE, stamp);
-    }
+    // The switch waits for the next scene once a scheme keyed with the light, as the values wait once the
+    // light was activated.
+    StampSwitch(stamp);
     // An effect that took the values in this scene already would not see a tag of the same stamp.
     if (mActivationStamp == stamp) {
         return;

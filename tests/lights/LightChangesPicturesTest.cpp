@@ -5,6 +5,7 @@
 #include "support/StockEffects.h"
 #include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/IBLInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightShape.h"
 #include "vyr/lights/LightingMode.h"
@@ -13,6 +14,7 @@
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
+#include "vyr/objects/ClassFactory.h"
 #include "vyr/system/Sys.h"
 
 #include <algorithm>
@@ -449,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Lights, SchemeChanges, testing::ValuesIn(SchemeCases())
                          });
 
 // -------------------------------------------------------------------------------------------------------------
-// What a scheme lights with besides its lights: the ambient input.
+// What a scheme lights with besides its lights: the ambient input, and image-based lighting.
 
 /// A point light that gives no light of its own, only its ambient colour.
 AutoPtr<LightInstance> DarkLight(const vec3<float>& ambient) {
@@ -493,6 +495,69 @@ TEST_P(SchemeAmbient, ASchemeWithoutLightsKeepsTheDefaultAmbient) {
 
 // The families that take an ambient colour.
 INSTANTIATE_TEST_SUITE_P(Lights, SchemeAmbient, testing::Values(&kAdvanced, &kOpaque),
+                         [](const testing::TestParamInfo<const Family*>& info) { return info.param->name; });
+
+/// Image-based lighting whose irradiance is red wherever the material looks it up.
+AutoPtr<IBLInstance> RedSurroundings() {
+    const AutoPtr<AFragment> red = ObjModel::Factory().CreateAs<AFragment>(Intern(L"lerpFloat3"));
+    for (const wchar_t* end : {L"start", L"end"}) {
+        red->Input(Intern(end))->AsFloat3(vec3<float>(0.6f, 0, 0));
+    }
+    AutoPtr<IBLInstance> surroundings = new IBLInstance;
+    surroundings->IrradianceShader(red);
+    return surroundings;
+}
+
+class SchemeSurroundings : public FamilyLooks {
+protected:
+    /// A scheme of one light that sheds a little light, with the red surroundings or without.
+    static AutoPtr<GraphicScheme> SchemeOf(IBLInstance* surroundings) {
+        AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+        BasicLightValues values;
+        values.type = ELightType::Point;
+        values.color = values.specularColor = {0.2f, 0.3f, 0.25f};
+        values.ambientColor = {0, 0, 0};
+        values.position = {0.4f, 0.3f, -0.5f};
+        scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(values)));
+        if (surroundings) {
+            scheme->AddInstance(surroundings);
+        }
+        return scheme;
+    }
+
+    /// A scheme and a look made anew, with the surroundings or without.
+    Image Fresh(bool withSurroundings) {
+        const AutoPtr<GraphicScheme> scheme = SchemeOf(withSurroundings ? RedSurroundings().Get() : nullptr);
+        return Picture(scheme, Look());
+    }
+};
+
+// Switched off after a frame, image-based lighting draws from the next scene as if it were not in the scheme;
+// switched on again, it draws as a scheme made with it does. Made off, it is left out from the first draw.
+TEST_P(SchemeSurroundings, SwitchedOffItDrawsAsIfItWereNotInTheScheme) {
+    const Image with = Fresh(true), without = Fresh(false);
+    ASSERT_THAT(with, testing::Not(SamePixels(without, kOneStep))) << "the surroundings show";
+
+    const AutoPtr<IBLInstance> surroundings = RedSurroundings();
+    const AutoPtr<GraphicScheme> scheme = SchemeOf(surroundings);
+    const AutoPtr<EffectInstance> look = Look();
+    Picture(scheme, look);
+    EXPECT_THAT(Picture(scheme, look), SamePixels(with, 0));
+    surroundings->Enabled(false);
+    EXPECT_THAT(Picture(scheme, look), SamePixels(without, 0)) << "off";
+    EXPECT_THAT(Picture(scheme, look), SamePixels(without, 0)) << "a frame later";
+    // Switched within a scene, between the draws of the two halves, it waits for the next.
+    const Image within = Render([&] { DrawHalves(scheme, look, [&] { surroundings->Enabled(true); }); });
+    EXPECT_THAT(within, SamePixels(without, 0)) << "on within a scene";
+    EXPECT_THAT(Picture(scheme, look), SamePixels(with, 0)) << "on again";
+
+    const AutoPtr<IBLInstance> madeOff = RedSurroundings();
+    madeOff->Enabled(false);
+    EXPECT_THAT(Picture(SchemeOf(madeOff), Look()), SamePixels(without, 0)) << "made off";
+}
+
+// The families that take the surroundings' irradiance.
+INSTANTIATE_TEST_SUITE_P(Lights, SchemeSurroundings, testing::Values(&kAdvanced, &kOpaque, &kWood),
                          [](const testing::TestParamInfo<const Family*>& info) { return info.param->name; });
 
 class BasicLightLimit : public PictureTest {

@@ -32,8 +32,14 @@ public:
                         const GraphicScheme& scheme) override;
 
     bool Enabled() const { return mEnabled; }
-    /// A light switched is a change of the schemes that hold it, which they take at their next scene.
+    /// A light or an environment switched is a change of the schemes that hold it, which they take at their
+    /// next scene; one switched off is drawn as if it were not in them.
     void Enabled(bool on) { mSwitched |= std::exchange(mEnabled, on) != on; }
+    /// Stamps the instance modified at the scene stamp `stamp` when it was switched since, so that every
+    /// scheme holding it sorts and keys again. Called by each scheme that keys with the instance; a scheme
+    /// that keyed with it in this scene already would not see a tag of the same stamp, so a switch made
+    /// since waits for the next scene.
+    void StampSwitch(int stamp);
     bool IsPhysicalLight() const { return mIsPhysicalLight; }
     void IsPhysicalLight(bool on) { mIsPhysicalLight = on; }
 
@@ -43,13 +49,11 @@ public:
     void LightWorld(SharedMatrix* matrix);
     SharedMatrix* LightWorld() const { return mLightWorld; }
 
-protected:
-    /// Whether the instance was switched on or off since the last call.
-    bool TakeSwitch() { return std::exchange(mSwitched, false); }
-
 private:
     bool mEnabled = true;
     bool mSwitched = false;
+    /// The scene stamp at which a scheme last keyed with the instance.
+    int mKeyedStamp = -1;
     bool mIsPhysicalLight = false;
     AutoPtr<SharedMatrix, Atomic> mLightWorld;
 };
@@ -148,8 +152,6 @@ private:
     AutoPtr<AShadower, Atomic> mAlterShadower;
     /// The scene stamp of the last activation.
     int mActivationStamp = -1;
-    /// The scene stamp at which a scheme last keyed with the light.
-    int mKeyedStamp = -1;
     /// Whether the key was made for a scheme that receives shadows: a light may be in schemes of both kinds,
     /// whose keys for it differ as their wirings do.
     bool mKeyReceivesShadow = true;
