@@ -608,7 +608,7 @@ bool GraphicScheme::AnyInstanceModified() const {
     });
 }
 
-UString* GraphicScheme::BuildCompositeKey(int stamp) {
+UString* GraphicScheme::BuildCompositeKey(std::int64_t stamp) {
     KString key;
     const auto append = [&key](const UString* term) { key.Add(key.IsEmpty() ? "" : "_", term); };
     for (AFragmentInstance* instance : mSortedInstances) {
@@ -624,7 +624,7 @@ UString* GraphicScheme::BuildCompositeKey(int stamp) {
     return Intern(key.View());
 }
 
-void GraphicScheme::RebuildCompositeKey(int stamp) {
+void GraphicScheme::RebuildCompositeKey(std::int64_t stamp) {
     // Taking the setting away is a change as well as changing its mode.
     const bool coneTracingChanged = ConeTracingKeyOf(mVoxelConeTracing) != mConeTracingKey;
     if (stamp <= mKeyStamp && !mReceiveShadowChanged && !coneTracingChanged) {
@@ -654,7 +654,7 @@ void GraphicScheme::RebuildCompositeKey(int stamp) {
     mKeyStamp = stamp;
 }
 
-void GraphicScheme::UpdateActivateCompositeKey(int stamp) {
+void GraphicScheme::UpdateActivateCompositeKey(std::int64_t stamp) {
     UpdateCompositeKey(stamp);
     const LightSet* set = mActiveLightSet;
     if (!set) {
@@ -683,7 +683,7 @@ void GraphicScheme::DefineCBs(EffectEx* effect) {
 }
 
 void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force) {
-    const int sceneStamp = context.VirtualDevice().SceneStamp();
+    const std::int64_t sceneStamp = context.VirtualDevice().SceneStamp();
     AFragmentInstance* ambient = mAmbientShader;
     // A light that left, as well as one that changed, changes the sum, which is made again only then.
     bool refresh = std::exchange(mLightsChanged, false);
@@ -693,8 +693,8 @@ void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force
             return;
         }
         if (const LightInstance* light = AsLight(instance); light && ambient && !refresh) {
-            const int modified = light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE);
-            const int realized = ambient->RealizedTag(AFragmentInstance::WHOLE_INSTANCE);
+            const std::int64_t modified = light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE);
+            const std::int64_t realized = ambient->RealizedTag(AFragmentInstance::WHOLE_INSTANCE);
             refresh = realized < modified && realized != sceneStamp;
         }
         instance->Activate(context, effect, names, force);
@@ -728,7 +728,7 @@ vec3<float> GraphicScheme::SumAmbient() {
     return sum;
 }
 
-vec3<float> GraphicScheme::UpdateAmbientShader(int stamp) {
+vec3<float> GraphicScheme::UpdateAmbientShader(std::int64_t stamp) {
     if (stamp >= 0 && stamp <= mAmbientStamp) {
         return mAmbientColor;
     }

@@ -71,7 +71,7 @@ EnvironmentInstance::EnvironmentInstance(const EnvironmentInstance& other)
 
 EnvironmentInstance::~EnvironmentInstance() = default;
 
-void EnvironmentInstance::StampSwitch(int stamp) {
+void EnvironmentInstance::StampSwitch(std::int64_t stamp) {
     if (std::exchange(mKeyedStamp, stamp) != stamp && std::exchange(mSwitched, false)) {
         StampModified(WHOLE_INSTANCE, stamp);
     }
@@ -244,7 +244,7 @@ void LightInstance::Activate(ADrawContext& context, EffectEx* effect, UString**&
     }
 }
 
-void LightInstance::StampChanges(int stamp) {
+void LightInstance::StampChanges(std::int64_t stamp) {
     mLightProperties.RecheckFinite();
     // The switch waits for the next scene once a scheme keyed with the light, as the values wait once the
     // light was activated.
@@ -297,7 +297,7 @@ void LightInstance::DefineCBs(EffectEx* effect, UString**& names) {
     }
 }
 
-UString* LightInstance::Key(int stamp, const GraphicScheme& scheme) {
+UString* LightInstance::Key(std::int64_t stamp, const GraphicScheme& scheme) {
     if (!mKey || scheme.ReceiveShadowChanged() || mKeyReceivesShadow != scheme.ReceiveShadow() ||
         (mKeyStamp < ModifiedTag(WHOLE_INSTANCE) && mKeyStamp != stamp)) {
         mKey = generateKey(scheme);

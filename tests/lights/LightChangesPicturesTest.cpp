@@ -18,8 +18,10 @@
 #include "vyr/system/Sys.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +30,17 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
+
+/// Has the host set the scene stamp near the top of a 32-bit count, and draws ten scenes past it: the stamps
+/// count on as anywhere else.
+void PassTheTopOfTheCount(AVirtualDevice& device, const std::function<void()>& drawAScene) {
+    constexpr std::int64_t kNearTheTop = std::numeric_limits<std::int32_t>::max() - 3;
+    device.SceneStamp(kNearTheTop);
+    for (int scene = 0; scene < 10; ++scene) {
+        drawAScene();
+    }
+    EXPECT_EQ(device.SceneStamp(), kNearTheTop + 10);
+}
 
 /// Changes a light's values through its properties, and the record from which a fresh light is made alike.
 using Apply = std::function<void(BasicLightProperties&, BasicLightValues&)>;
@@ -560,6 +573,45 @@ TEST_P(SchemeSurroundings, SwitchedOffItDrawsAsIfItWereNotInTheScheme) {
 INSTANTIATE_TEST_SUITE_P(Lights, SchemeSurroundings, testing::Values(&kAdvanced, &kOpaque, &kWood),
                          [](const testing::TestParamInfo<const Family*>& info) { return info.param->name; });
 
+class SchemeChangesPastTheTop : public SchemeChanges {
+protected:
+    SchemeChangesPastTheTop() {
+        PassTheTopOfTheCount(*mDevice, [this] { Render([] {}); });
+    }
+};
+
+TEST_P(SchemeChangesPastTheTop, TheNextSceneShowsTheChangeAfterASteadyFrame) {
+    const SchemeChange& change = *GetParam().change;
+    SchemeState state = change.start;
+    LitScheme live(state);
+    const AutoPtr<EffectInstance> look = GetParam().family->make(*mDevice);
+    Picture(live.scheme, look);
+    const Image before = Picture(live.scheme, look);
+    change.apply(live, state);
+    const Image after = Picture(live.scheme, look);
+    EXPECT_THAT(Picture(live.scheme, look), SamePixels(after, 0)) << "a frame later";
+    const Image expected = Fresh(state);
+    ASSERT_THAT(expected, testing::Not(SamePixels(before, kOneStep))) << "the change shows";
+    EXPECT_THAT(after, SamePixels(expected, 0));
+}
+
+std::vector<SchemeCase> SwitchCases() {
+    std::vector<SchemeCase> cases;
+    for (const SchemeChange& change : kSchemeChanges) {
+        if (change.name.starts_with("Switch")) {
+            for (const Family* family : {&kBasic, &kAdvanced}) {
+                cases.push_back({&change, family});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lights, SchemeChangesPastTheTop, testing::ValuesIn(SwitchCases()),
+                         [](const testing::TestParamInfo<SchemeCase>& info) {
+                             return info.param.change->name + info.param.family->name;
+                         });
+
 class BasicLightLimit : public PictureTest {
 protected:
     BasicLightLimit() : PictureTest(8, 8) {}
@@ -651,6 +703,18 @@ std::vector<Change> SharedChanges() {
 
 INSTANTIATE_TEST_SUITE_P(Values, LightChanges, testing::ValuesIn(kChanges), NameOf);
 
+class LightChangesPastTheTop : public LightChanges {
+protected:
+    LightChangesPastTheTop() {
+        PassTheTopOfTheCount(*mDevice, [this] { Render([] {}); });
+    }
+};
+
+TEST_P(LightChangesPastTheTop, TheNextSceneShowsTheValuesWrittenAfterADraw) {
+    ExpectTheChangeShows(Values(GetParam().type), GetParam().apply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LightChangesPastTheTop, testing::ValuesIn(kChanges), NameOf);
 INSTANTIATE_TEST_SUITE_P(Values, CopiedLightChanges, testing::ValuesIn(SharedChanges()), NameOf);
 
 } // namespace

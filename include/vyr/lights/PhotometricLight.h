@@ -98,7 +98,7 @@ public:
     /// An instance on the light's own fragment graph; the caller owns it.
     PhotometricLightInstance* CreateLightInstance();
     /// Refreshes the instance's fragment, or gives it a new graph; false without one.
-    bool UpdateFragmentInstance(int tag, AFragmentInstance* instance);
+    bool UpdateFragmentInstance(std::int64_t tag, AFragmentInstance* instance);
     /// A standard point or spot light that looks much like this one; the caller owns it.
     LightInstance* CreateFallBackLightInstance() const;
 

@@ -355,7 +355,7 @@ PhotometricLightInstance* PhotometricLight::CreateLightInstance() {
     return instance;
 }
 
-bool PhotometricLight::UpdateFragmentInstance(int tag, AFragmentInstance* instance) {
+bool PhotometricLight::UpdateFragmentInstance(std::int64_t tag, AFragmentInstance* instance) {
     if (!instance) {
         return false;
     }
