@@ -69,11 +69,12 @@ std::tuple<bool, bool, bool, std::uintptr_t> SortRank(AFragmentInstance* instanc
 }
 
 /// Lights rank by the text of their key, which is the same in every run, not by where the key lies in memory,
-/// which is not. A light without a key has no fragment to wire and goes last, so that it takes no input of a
-/// light that has one.
+/// which is not. A light without a fragment, or without a key, has nothing to wire and goes last, so that it
+/// takes no input of a light that has one.
 std::pair<bool, std::wstring_view> KeyRank(AFragmentInstance* instance) {
     const UString* key = instance->Key(kNoStamp, ADrawContext::EmptyGraphicScheme());
-    return key ? std::pair(false, key->View()) : std::pair(true, std::wstring_view());
+    return key && instance->ShaderFragment() ? std::pair(false, key->View())
+                                             : std::pair(true, std::wstring_view());
 }
 
 /// Outside unlimited-light mode the lights keep the places that lights hold among the other instances, but

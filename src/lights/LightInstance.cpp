@@ -308,6 +308,12 @@ UString* LightInstance::Key(std::int64_t stamp, const GraphicScheme& scheme) {
 }
 
 UString* LightInstance::generateKey(const GraphicScheme& scheme) {
+    // A light of a kind without a fragment is left out of the graph. Its kind keys the variant, so that the
+    // wiring, which says so, runs for it, where an effect made without it would be drawn without a word.
+    if (const auto type = static_cast<std::size_t>(mLightProperties.Type());
+        !ShaderFragment() && type < LightTypeNames.size()) {
+        return Intern(KString().Add(LightTypeNames[type], "_LeftOut").View());
+    }
     UString* key = AFragmentInstance::generateKey();
     // Such a light is left out of the graph, which the variant then lacks.
     if (key && !mLightProperties.IsFinite()) {
