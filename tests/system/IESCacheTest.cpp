@@ -236,6 +236,59 @@ TEST_F(IESCacheTest, AProfileWithoutAWebMovesNoChart) {
     EXPECT_EQ(places(), alone);
 }
 
+/// An axial profile whose candela is `peak` at the axis and 100 elsewhere: files of one size for peaks of
+/// four digits.
+std::string AxialProfile(int peak) {
+    IESFile file;
+    file.candela = [peak](double v, double) { return v == 0 ? peak : 100.0; };
+    return file.Text();
+}
+
+float LargestSample(const IESLightingMode& mode) {
+    return *std::max_element(mode.SampleData(), mode.SampleData() + mode.SampleFloatCount());
+}
+
+// A rewrite is seen whatever it leaves of the file's status: at the same size within the second, and with
+// its time of modification set back to the last version's to the nanosecond. The profile and its web are
+// the new version's, and so is the web of a mode made directly meanwhile.
+TEST_F(IESCacheTest, ARewriteOfTheSameSizeWithinTheSecondIsSeen) {
+    const KString name = mFolder.Write("lamp.ies", AxialProfile(1010));
+    const std::string path = ToUtf8(name.View());
+    const auto firstTime = std::filesystem::last_write_time(path);
+    AutoPtr<IESLightingMode> first;
+    ASSERT_TRUE(Cache().Acquire(name, first));
+    ASSERT_EQ(first->GetMaximumIntensity(), 1010);
+    const struct {
+        const char* what;
+        int peak;
+        bool timeSetBack;
+    } rows[] = {{"rewritten at once", 1500, false}, {"rewritten with the time set back", 1700, true}};
+    AutoPtr<IESLightingMode> last = first;
+    for (const auto& row : rows) {
+        ASSERT_EQ(AxialProfile(row.peak).size(), AxialProfile(1010).size());
+        mFolder.Write("lamp.ies", AxialProfile(row.peak));
+        if (row.timeSetBack) {
+            std::filesystem::last_write_time(path, firstTime);
+        }
+        AutoPtr<IESLightingMode> mode;
+        ASSERT_TRUE(Cache().Acquire(name, mode)) << row.what;
+        EXPECT_NE(mode.Get(), last.Get()) << row.what;
+        EXPECT_EQ(mode->GetMaximumIntensity(), row.peak) << row.what;
+        EXPECT_FLOAT_EQ(LargestSample(*mode), float(row.peak)) << row.what;
+        const AutoPtr<IESLightingMode> direct = new IESLightingMode(Intern(name.View()));
+        ASSERT_TRUE(direct->GenerateTexture(mDevice)) << row.what;
+        EXPECT_FLOAT_EQ(LargestSample(*direct), float(row.peak)) << row.what << ": a web of its own content";
+        last = mode;
+    }
+    // Unchanged since, it is loaded and textured no more.
+    TakeCalls(mDevice);
+    AutoPtr<IESLightingMode> again;
+    ASSERT_TRUE(Cache().Acquire(name, again));
+    EXPECT_EQ(again.Get(), last.Get());
+    EXPECT_THAT(TakeCalls(mDevice, "CreateTexture"), IsEmpty());
+    EXPECT_EQ(first->GetMaximumIntensity(), 1010) << "a host's profile stays as it was";
+}
+
 TEST_F(IESCacheTest, FindsItemsByValue) {
     const AutoPtr<IESLightingMode> profile = Profile(10, 10);
     ASSERT_EQ(Cache().Count(), 1);

@@ -9,7 +9,12 @@
 #include "vyr/system/DeviceResource.h"
 #include "vyr/textures/Texture.h"
 
+#include <atomic>
 #include <memory>
+
+namespace Vyr::OS {
+struct FileStatus;
+} // namespace Vyr::OS
 
 namespace Vyr::Devices {
 
@@ -174,8 +179,14 @@ public:
     void ClearIESData() { mData.reset(); }
     double GetMaximumIntensity() const;
     Devices::Symmetry Symmetry() const { return mSymmetry; }
-    /// The file name and its modification time; empty until a file is loaded.
+    /// The file name, its modification time, its `VersionOf` and the `ContentFingerprint`; empty until a
+    /// file is loaded.
     const KString& TextureKey() const { return mTextureKey; }
+    /// The digest of the bytes that the last load read (`IESFiler::FileStream::Fingerprint`); 0 before one.
+    std::uint64_t ContentFingerprint() const { return mFingerprint; }
+    /// What a rewrite of a file changes beyond the second of its modification time: that time and the time
+    /// of its last change to the nanosecond, its size and its number in its file system, as text.
+    static KString VersionOf(const OS::FileStatus& status);
 
     /// The longest side and the most samples of a web. Measured profiles need a few hundred samples a side
     /// and under a million in all; a finer grid than these allow would cost seconds and gigabytes, here and
@@ -208,6 +219,7 @@ private:
     KString mTextureKey;
     IESFiler::FileStream mStream;
     std::unique_ptr<IESData> mData;
+    std::uint64_t mFingerprint = 0;
     Devices::Symmetry mSymmetry = Symmetry::NoSymmetry;
     /// The size and time of the file at the last load that failed, whose warning has been given; empty
     /// after a load that succeeded. `GenerateTexture` reads an unchanged file no second time.
@@ -245,8 +257,13 @@ public:
     bool ValueEquals(const IESLightingModeItem* other) const;
 
 private:
+    friend class IESCache;
+
     AutoPtr<IESLightingMode> mMode;
     UString* mName = nullptr;
+    /// The IES cache's: the file's last change lay so far back at a look that a rewrite since would show
+    /// in its status.
+    std::atomic<bool> mSettled = false;
 };
 
 } // namespace Vyr::Devices

@@ -39,7 +39,14 @@ public:
 
     /// The profile of a file, which is read and given its web texture when it is new or changed on disk.
     /// False, leaving `mode` as it was, when the file cannot be found, read or textured.
+    ///
+    /// A change shows in the file's status (its times to the nanosecond, size and number); a file changed
+    /// less than `kSettleSeconds` before it was last looked at, which a file system of coarse times may
+    /// rewrite without a trace in its status, is compared by content as well.
     bool Acquire(const KString& fileName, AutoPtr<IESLightingMode>& mode);
+
+    /// How long after a change a file's status is trusted to show any further one.
+    static constexpr int kSettleSeconds = 3;
 
     /// The atlas of these profiles, built again only when the set differs from the last one. False, with
     /// the last atlas and its charts kept, when its texture cannot be made; the next call tries again.
@@ -74,6 +81,9 @@ private:
         int layer = 0;
     };
     using ChartMap = std::map<IESLightingMode*, ChartRecord>;
+
+    /// Whether the cached item still holds what its file holds now, when its status alone cannot say.
+    bool SameContent(IESLightingModeItem& item, UString* file, bool settled);
 
     bool IsCurrentSet(const IESModeSet& modes) const;
     static bool PlaceCharts(ChartMap& charts, int side, int& layers);
