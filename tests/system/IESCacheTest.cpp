@@ -289,6 +289,48 @@ TEST_F(IESCacheTest, ARewriteOfTheSameSizeWithinTheSecondIsSeen) {
     EXPECT_EQ(first->GetMaximumIntensity(), 1010) << "a host's profile stays as it was";
 }
 
+// A profile that a newer version of its file has superseded leaves the cache once nothing holds it: a host
+// that keeps only the newest has one or two in the cache however often the file changes, with the samples
+// of one; one that the host still holds stays until it lets go, and goes at the next crawl. The newest
+// stays at every crawl.
+TEST_F(IESCacheTest, SupersededProfilesGoOnceNothingHoldsThem) {
+    EXPECT_EQ(IESLightingMode::SharedSampleBytes(), 0u);
+    const KString other = mFolder.Write("other.ies", AxialProfile(2000));
+    AutoPtr<IESLightingMode> otherMode;
+    ASSERT_TRUE(Cache().Acquire(other, otherMode));
+    otherMode.Reset();
+    const KString name = mFolder.Write("lamp.ies", AxialProfile(1000));
+    const std::string path = ToUtf8(name.View());
+    const auto start = std::filesystem::last_write_time(path);
+    AutoPtr<IESLightingMode> newest;
+    for (int version = 0; version < 200; ++version) {
+        mFolder.Write("lamp.ies", AxialProfile(1000 + version));
+        // A second of its own for each version, as a host that rewrites it now and then gives it.
+        std::filesystem::last_write_time(path, start + std::chrono::seconds(version));
+        ASSERT_TRUE(Cache().Acquire(name, newest)) << version;
+        ASSERT_EQ(newest->GetMaximumIntensity(), 1000 + version);
+        ASSERT_LE(Cache().Count(), 3) << version;
+    }
+    EXPECT_EQ(IESLightingMode::SharedSampleBytes(), 2 * newest->SampleFloatCount() * sizeof(float))
+        << "the samples of the newest and of the other file";
+
+    AutoPtr<IESLightingMode> held = newest;
+    mFolder.Write("lamp.ies", AxialProfile(3000));
+    ASSERT_TRUE(Cache().Acquire(name, newest));
+    EXPECT_EQ(Cache().Count(), 3) << "the one that the host holds, the newest and the other file's";
+    Cache().FreeCrawl(16);
+    EXPECT_EQ(Cache().Count(), 3);
+    held.Reset();
+    Cache().FreeCrawl(16);
+    EXPECT_EQ(Cache().Count(), 2);
+    newest.Reset();
+    Cache().FreeCrawl(16, 0);
+    EXPECT_EQ(Cache().Count(), 2) << "profiles of the files as they are now stay, for the next light";
+    AutoPtr<IESLightingMode> kept;
+    ASSERT_TRUE(Cache().Acquire(name, kept));
+    EXPECT_EQ(kept->GetMaximumIntensity(), 3000);
+}
+
 TEST_F(IESCacheTest, FindsItemsByValue) {
     const AutoPtr<IESLightingMode> profile = Profile(10, 10);
     ASSERT_EQ(Cache().Count(), 1);

@@ -261,8 +261,9 @@ private:
 
     AutoPtr<IESLightingMode> mMode;
     UString* mName = nullptr;
-    /// The IES cache's: the file's last change lay so far back at a look that a rewrite since would show
-    /// in its status.
+    /// The IES cache's: a newer version of the file has been loaded since (under the cache's lock), and
+    /// the file's last change lay so far back at a look that a rewrite since would show in its status.
+    bool mSuperseded = false;
     std::atomic<bool> mSettled = false;
 };
 

@@ -105,6 +105,7 @@ bool IESCache::Acquire(const KString& fileName, AutoPtr<IESLightingMode>& mode) 
     }
     master.Add(item);
     mode = loaded;
+    master.DropSuperseded(file, key);
     return true;
 }
 
@@ -118,6 +119,38 @@ bool IESCache::SameContent(IESLightingModeItem& item, UString* file, bool settle
         item.mSettled = true;
     }
     return true;
+}
+
+bool IESCache::IsHeld(const IESLightingModeItem& item) {
+    // The cache's own reference on the item, and the item's on its profile.
+    return item.RefCount() > 1 || item.Mode()->RefCount() > 1;
+}
+
+void IESCache::DropSuperseded(UString* file, UString* key) {
+    for (int index = mResources.Count() - 1; index >= 0; --index) {
+        auto* entry = InterfaceCast<IESLightingModeItem>(EntryAt(index));
+        if (!entry || entry->Mode()->FileName() != file || entry->Name() == key) {
+            continue;
+        }
+        entry->mSuperseded = true;
+        if (!IsHeld(*entry)) {
+            RemoveAt(index);
+        }
+    }
+}
+
+void IESCache::FreeCrawl(int /*count*/, int /*ageLimit*/) {
+    // Profiles are few, one for each version of a file that is in use: the crawl sees them all.
+    Threads::Lock lock;
+    if (!lock.TryAcquire(SyncRoot())) {
+        return;
+    }
+    for (int index = mResources.Count() - 1; index >= 0; --index) {
+        auto* entry = InterfaceCast<IESLightingModeItem>(EntryAt(index));
+        if (entry && entry->mSuperseded && !IsHeld(*entry)) {
+            RemoveAt(index);
+        }
+    }
 }
 
 int IESCache::IndexOf(const IESLightingModeItem* item) const {
