@@ -331,6 +331,65 @@ TEST_F(IESCacheTest, SupersededProfilesGoOnceNothingHoldsThem) {
     EXPECT_EQ(kept->GetMaximumIntensity(), 3000);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedBlocksHeldBack = true; // the address sanitizer gives no freed block out again soon
+#elif defined(__has_feature)
+constexpr bool kFreedBlocksHeldBack = __has_feature(address_sanitizer);
+#else
+constexpr bool kFreedBlocksHeldBack = false;
+#endif
+
+// A chart belongs to its mode's web: a mode made where a freed one lay is charted anew, with or without the
+// caches cleared between.
+TEST_F(IESCacheTest, AModeWhereAFreedOneLayGetsAChartOfItsOwn) {
+    IESFile coarse, fine;
+    coarse.horizontal = Angles(0, 90, 30);
+    fine.vertical = Angles(0, 90, 5);
+    fine.horizontal = Angles(0, 90, 10);
+    fine.candela = [](double v, double h) { return 500 + v - h; };
+    const KString coarseFile = mFolder.Write("coarse.ies", coarse.Text());
+    const KString fineFile = mFolder.Write("fine.ies", fine.Text());
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "caches cleared" : "caches kept");
+        AutoPtr<IESLightingMode> gone = new IESLightingMode(Intern(coarseFile.View()));
+        ASSERT_TRUE(gone->GenerateTexture(mDevice));
+        AutoPtr<TextureInstance> atlas;
+        ASSERT_TRUE(Cache().Acquire(IESModeSet{gone}, atlas));
+        const IESLightingMode* const address = gone.Get();
+        gone.Reset();
+        if (clear) {
+            mDevice->Caches().ClearResourceCaches();
+        }
+        // The allocator gives a block just freed to the next object of its size.
+        std::vector<AutoPtr<IESLightingMode>> elsewhere;
+        AutoPtr<IESLightingMode> reborn;
+        for (int attempt = 0; attempt < 64 && !reborn; ++attempt) {
+            AutoPtr<IESLightingMode> mode = new IESLightingMode(Intern(fineFile.View()));
+            (mode.Get() == address ? reborn : elsewhere.emplace_back()) = mode;
+        }
+        if (!reborn && kFreedBlocksHeldBack) {
+            GTEST_SKIP() << "no mode comes where a freed one lay";
+        }
+        ASSERT_TRUE(reborn) << "no mode came where the freed one lay";
+        ASSERT_TRUE(reborn->GenerateTexture(mDevice));
+        ASSERT_TRUE(Cache().Acquire(IESModeSet{reborn}, atlas));
+        const vec3<int> size = reborn->SimpleTexture()->LevelSize(0);
+        EXPECT_EQ(Cache().AtlasWidth(), std::max(size.x, size.y) + 4);
+        const Rectangle r = Where(reborn);
+        EXPECT_EQ(std::pair(r.width, r.height), std::pair(size.x, size.y));
+        auto* texture = InterfaceCast<ASimpleTexture>(atlas->TheTexture());
+        ASSERT_TRUE(texture);
+        const AutoPtr<AMappableRaster> layer =
+            texture->FaceRaster(ASimpleTexture::SubTextureIndex(0, r.layer, 1));
+        ASSERT_TRUE(layer);
+        const MappedRaster mapped(*layer, EAccessFlags::Read);
+        ASSERT_TRUE(mapped);
+        float texel;
+        std::memcpy(&texel, mapped.Row(r.y + r.height - 1) + 4 * (r.x + r.width - 1), sizeof texel);
+        EXPECT_EQ(texel, reborn->SampleData()[size.x * size.y - 1]) << "the atlas holds its own web";
+    }
+}
+
 TEST_F(IESCacheTest, FindsItemsByValue) {
     const AutoPtr<IESLightingMode> profile = Profile(10, 10);
     ASSERT_EQ(Cache().Count(), 1);

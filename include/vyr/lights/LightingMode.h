@@ -114,7 +114,7 @@ class VYR_DEVICES_API AWebLightingMode : public ALightingMode, public NetObjectC
 public:
     VYR_OBJECT(AWebLightingMode, ALightingMode, L"AWebLightingMode")
 
-    AWebLightingMode() = default;
+    AWebLightingMode();
     /// Shares the texture, its instance and the samples, which no mode changes once they are made.
     AWebLightingMode(const AWebLightingMode& other);
     AWebLightingMode& operator=(const AWebLightingMode& other);
@@ -131,10 +131,16 @@ public:
     const float* SampleData() const { return mSampleData.get(); }
     /// The floats of `SampleData`: the texel count times the texture's components.
     std::size_t SampleFloatCount() const { return mSampleFloats; }
+    /// Names the web that the mode holds now, for what keeps something of it by the mode, such as the IES
+    /// atlas: a number that no other web of the process has had, new with each mode and with each change
+    /// of its web, so that a mode made where a freed one lay is never taken for it.
+    std::uint64_t WebSerial() const { return mWebSerial; }
 
 protected:
     void FreeSamples();
     void CopySamples(const AWebLightingMode& other);
+    /// Gives the mode's web a new serial; called whenever the web or its samples change.
+    void RenewWeb();
 
     AutoPtr<ASimpleTexture> mTexture;
     AutoPtr<TextureInstance> mTextureInstance;
@@ -142,6 +148,9 @@ protected:
     std::size_t mSampleFloats = 0;
     /// Shared with the other modes of the same file and time, and with copies.
     std::shared_ptr<float[]> mSampleData;
+
+private:
+    std::uint64_t mWebSerial = 0;
 };
 
 /// A distribution measured by a photometer and read from an IES file.

@@ -99,6 +99,7 @@ bool IESLightingMode::GenerateTexture(AVirtualDevice* device) {
             return false;
         }
     }
+    RenewWeb();
     mTextureInstance = new TextureInstance(mTexture);
     // Clamped: a wrapping sampler would blend the web's first and last vertical angles, its two poles, at
     // the light's axis.

@@ -75,7 +75,9 @@ protected:
     bool FindInCache(AutoPtr<IESLightingModeItem>& item, UString* key, AVirtualDevice* device);
 
 private:
+    /// Kept by the mode's address, which a later mode may have: the web's serial tells whose chart it is.
     struct ChartRecord {
+        std::uint64_t web = 0;             ///< `AWebLightingMode::WebSerial` of the charted web.
         ASimpleTexture* texture = nullptr; ///< Only while the atlas is built.
         const float* data = nullptr;       ///< Only while the atlas is built.
         int stride = 0;                    ///< In 32-bit values per texel.
