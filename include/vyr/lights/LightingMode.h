@@ -223,6 +223,8 @@ private:
     bool GetCachedSampleData(int width, int height, int components, EFormat format, AVirtualDevice* device);
     bool CacheSampleData(int width, int height, int components, EFormat format, AVirtualDevice* device);
     bool Sample(int width, int height, int components);
+    /// "Generate IES web texture fail.", with the file and why.
+    void WarnOfNoWeb(const KString& why) const;
 
     UString* mFileName = nullptr;
     KString mTextureKey;
