@@ -1,10 +1,10 @@
 // The world's axes as the camera of a left-handed world shows them: x (red) to the right, y (green) up and z
 // (blue) away from the viewer, each a bar one unit long from the origin, and a grey tile on the floor under
-// them. Beside them stand two yellow triangles, one wound clockwise as the camera sees it, which is the front
-// and is drawn, and one wound the other way, which is its back and is culled: only the first shows.
+// them. Beside them stand two yellow triangles. The first comes from a right-handed mesh whose fronts wind
+// counter-clockwise, as OBJ and glTF files hold them, brought into this world; it faces the camera and is
+// drawn. The second is wound counter-clockwise as the camera sees it, which is its back here, and is culled.
 //
-// Every colour is the solid effect's, unlit, so the picture is the same whichever way the host winds its
-// fronts; only the culled triangle depends on the winding rule.
+// Every colour is the solid effect's, unlit, and nothing is derived from the winding but the culling.
 
 #include "common/Canvas.h"
 #include "vyr/buffers/IndexBufferBuilder.h"
@@ -18,6 +18,7 @@
 #include "vyr/system/caches/CacheAccess.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace Vyr::Examples::Coordinates {
@@ -52,6 +53,39 @@ inline ADevMatrix View() {
 
 inline ADevMatrix Projection() {
     return ADevMatrix::ComputeFOVProjection(kFov, float(kWidth) / kHeight, 0.5f, 20, true);
+}
+
+/// A vertex as a mesh file gives it; the tangent's w is the sign of the bitangent, which is w (normal x
+/// tangent).
+struct FileVertex {
+    vec3<float> position;
+    vec3<float> normal;
+    vec4<float> tangent;
+    vec2<float> uv;
+};
+
+/// A vertex of a right-handed mesh (OBJ, glTF) in the left-handed world: mirrored in z, so that the camera,
+/// mirrored too, sees the picture that it saw. `uvFromBottom` for files that count v from the bottom of the
+/// picture (OBJ); textures here count from the top, as glTF does.
+inline FileVertex FromRightHanded(FileVertex v, bool uvFromBottom) {
+    v.position.z = -v.position.z;
+    v.normal.z = -v.normal.z;
+    v.tangent.z = -v.tangent.z;
+    v.tangent.w = -v.tangent.w; // a mirror turns the bitangent over
+    if (uvFromBottom) {
+        v.uv.y = 1 - v.uv.y;
+    }
+    return v;
+}
+
+/// The triangles of a mesh whose fronts wind counter-clockwise, wound clockwise: the mirror keeps what the
+/// camera sees, so the winding has to be turned over here, unless the host says at its start that fronts are
+/// counter-clockwise (`Sys::FrontIsCounterClockwise`).
+inline std::vector<int> FrontsClockwise(std::vector<int> triangles) {
+    for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        std::swap(triangles[i + 1], triangles[i + 2]);
+    }
+    return triangles;
 }
 
 /// Triangles of positions only, three indices each.
@@ -103,14 +137,20 @@ public:
         }
         // The floor's tile lies a little below the bars, so that they stand on it.
         Add(device, Box(device, {-0.6f, -0.06f, -0.6f}, {1.3f, -0.04f, 1.3f}), kTileColor);
-        // Clockwise as the camera sees them (left, top, right), and counter-clockwise (left, right, top).
-        const auto corners = [](float left) {
-            return std::vector<vec3<float>>{{left, 0, kTrianglesZ},
-                                            {left + kTriangleSide / 2, kTriangleSide, kTrianglesZ},
-                                            {left + kTriangleSide, 0, kTrianglesZ}};
+        // A triangle as a right-handed file holds it: facing +z, towards a viewer on that side, and wound
+        // counter-clockwise as that viewer sees it (left, right, top).
+        const auto corners = [](float left, float z) {
+            return std::vector<vec3<float>>{
+                {left, 0, z}, {left + kTriangleSide, 0, z}, {left + kTriangleSide / 2, kTriangleSide, z}};
         };
-        Add(device, Mesh(device, corners(kFrontLeft), {0, 1, 2}), kTriangleColor);
-        Add(device, Mesh(device, corners(kBackLeft), {0, 2, 1}), kTriangleColor);
+        std::vector<vec3<float>> converted;
+        for (const vec3<float>& p : corners(kFrontLeft, -kTrianglesZ)) {
+            const FileVertex v{.position = p, .normal = {0, 0, 1}, .tangent = {1, 0, 0, 1}, .uv = {0, 0}};
+            converted.push_back(FromRightHanded(v, false).position);
+        }
+        Add(device, Mesh(device, converted, FrontsClockwise({0, 1, 2})), kTriangleColor);
+        // The same corners taken as they stand in this world: counter-clockwise as the camera sees them.
+        Add(device, Mesh(device, corners(kBackLeft, kTrianglesZ), {0, 1, 2}), kTriangleColor);
     }
 
     /// Under the back-face culling that the context has bound.
