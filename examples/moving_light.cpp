@@ -1,7 +1,7 @@
 // Things that change from frame to frame: a warm point light circles two balls, an advanced material whose
-// colour turns from red to blue and a gold metal that turns from rough to polished. Each frame moves the light
-// through the instance that the scheme holds, and writes the materials' new values into the instances that
-// are drawn, without converting the materials again. The picture is the last frame.
+// colour turns from red to blue and a gold metal that turns from rough to polished. Each frame moves the
+// light through the instance that the scheme holds, and writes the materials' new values into the instances
+// that are drawn, without converting the materials again. The picture is the last frame.
 
 #include "common/Canvas.h"
 #include "common/Shapes.h"
