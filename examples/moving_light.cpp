@@ -76,10 +76,11 @@ inline AutoPtr<EffectInstance> Gold(AVirtualDevice& device, float roughness) {
     material.MetalReflectance(ColorSource(vec3<float>(1.0f, 0.78f, 0.34f)));
     material.SurfaceRoughness(FloatSource(roughness));
     AutoPtr<EffectInstance> look = material.ToEffectInstance(device);
-    // The surroundings: a dim warm grey, so that the metal mirrors something besides the light.
+    // The surroundings: a warm grey, so that the metal mirrors something besides the light; in dim ones gold
+    // reads as olive.
     const int index = look->Values().Parameters().IndexOfName(Intern(L"SpecularEnv"));
     if (index >= 0) {
-        look->Values().Value(index, vec3<float>(0.25f, 0.22f, 0.18f));
+        look->Values().Value(index, vec3<float>(0.65f, 0.62f, 0.56f));
     }
     return look;
 }
@@ -111,9 +112,18 @@ public:
         mBalls[1] = Item(ball, mGold, Place(kMetalAt));
     }
 
-    /// Moves the light and changes the materials' values; the next scene draws them so.
+    /// Moves the light and changes the materials' values to those of `frame`.
     void Change(int frame) {
-        mLight->LightProperties().Position(LightAt(frame), nullptr);
+        MoveLight(frame);
+        ChangeMaterials(frame);
+    }
+
+    /// The materials take the lights once per scene, at their first draw after `BeginScene`: a light moved
+    /// within a scene is drawn where it was until the next.
+    void MoveLight(int frame) { mLight->LightProperties().Position(LightAt(frame), nullptr); }
+
+    /// An instance's values are sent at each draw: the next draw shows them, in the same scene or the next.
+    void ChangeMaterials(int frame) {
         mAdvanced->Values().Value(mDiffuseColor, ColorAt(frame));
         mGold->Values().Value(mRoughness, RoughnessAt(frame));
     }

@@ -45,5 +45,35 @@ TEST_F(MovingLightPicture, EachFrameIsWhatAFreshSceneWithItsValuesDraws) {
         << "the changes show";
 }
 
+// Within one scene the materials' new values show at the next draw, and the moved light only in the next
+// scene.
+TEST_F(MovingLightPicture, AMovedLightWaitsForTheNextSceneAndValuesForTheNextDraw) {
+    constexpr int kLast = Moving::kFrames - 1;
+    Moving::Scene onlyValues(*mDevice, 0);
+    onlyValues.ChangeMaterials(kLast);
+    const Image valuesChanged = Picture(onlyValues);
+    Moving::Scene last(*mDevice, kLast);
+    const Image everythingChanged = Picture(last);
+    ASSERT_THAT(valuesChanged, testing::Not(SamePixels(everythingChanged)));
+
+    Moving::Scene scene(*mDevice, 0);
+    Image sameScene, nextScene;
+    RenderInto({mColorTarget}, mDepthTarget, [&] {
+        UseState("FillCullBack");
+        scene.Draw(*mContext);
+        scene.Change(kLast);
+        mDevice->ClearTargets(EClearFlags::All, kClear);
+        scene.Draw(*mContext);
+        sameScene = ReadBack(mColorTarget);
+        mDevice->EndScene();
+        mDevice->BeginScene();
+        mDevice->ClearTargets(EClearFlags::All, kClear);
+        scene.Draw(*mContext);
+        nextScene = ReadBack(mColorTarget);
+    });
+    EXPECT_THAT(sameScene, SamePixels(valuesChanged));
+    EXPECT_THAT(nextScene, SamePixels(everythingChanged));
+}
+
 } // namespace
 } // namespace Vyr::Test
