@@ -6,6 +6,8 @@
 #include "moving_light.cpp"
 #include "support/PictureTest.h"
 
+#include <vector>
+
 namespace Vyr::Test {
 namespace {
 
@@ -73,6 +75,50 @@ TEST_F(MovingLightPicture, AMovedLightWaitsForTheNextSceneAndValuesForTheNextDra
     });
     EXPECT_THAT(sameScene, SamePixels(valuesChanged));
     EXPECT_THAT(nextScene, SamePixels(everythingChanged));
+}
+
+// The parameters that a host writes to change a material's literal values, as the instances have them.
+TEST_F(MovingLightPicture, TheInstancesHaveTheParametersThatTheGuideNames) {
+    AdvancedMaterial advanced;
+    advanced.DiffuseColor(ColorSource(vec3<float>(0.5f, 0.5f, 0.5f)));
+    advanced.SpecularLevel(FloatSource(0.5f));
+    advanced.TransparencyLevel(FloatSource(0.5f));
+    advanced.EmissiveColor({0.1f, 0.1f, 0.1f});
+    MarvaneMaterial opaque;
+    MarvaneMaterial metal;
+    metal.MaterialType(MarvaneMaterial::Metal);
+    metal.SurfaceAnisotropy(FloatSource(0.5f));
+    MarvaneMaterial layered;
+    layered.MaterialType(MarvaneMaterial::Layered);
+    MarvaneMaterial glazing;
+    glazing.MaterialType(MarvaneMaterial::Glazing);
+    const struct {
+        const char* what;
+        AutoPtr<EffectInstance> look;
+        std::vector<const wchar_t*> names;
+    } rows[] = {
+        {"advanced",
+         advanced.ToEffectInstance(*mDevice),
+         {L"DiffuseColor", L"DiffuseLevel", L"SpecularColor", L"SpecularLevel", L"SpecularGlossiness",
+          L"TransparencyColor", L"TransparencyLevel", L"EmissiveColor", L"physicallyBasedDiffuse",
+          L"IrradianceEnv", L"SpecularEnv"}},
+        {"opaque",
+         opaque.ToEffectInstance(*mDevice),
+         {L"SurfaceDiffuse_value", L"SurfaceReflect_value", L"SurfaceRough_value", L"SurfaceAlbedo_value",
+          L"physicallyBasedDiffuse", L"IrradianceEnv", L"SpecularEnv"}},
+        {"metal",
+         metal.ToEffectInstance(*mDevice),
+         {L"SurfaceReflect_value", L"SurfaceRough_value", L"SurfaceAniso_value", L"SurfaceRotation_value"}},
+        {"layered", layered.ToEffectInstance(*mDevice), {L"SurfaceDiffuse_value", L"SurfaceReflect_value"}},
+        {"glazing", glazing.ToEffectInstance(*mDevice), {L"SurfaceReflect_value"}},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(row.look) << row.what;
+        for (const wchar_t* name : row.names) {
+            EXPECT_GE(row.look->Values().Parameters().IndexOfName(Intern(name)), 0)
+                << row.what << ": " << ToUtf8(name);
+        }
+    }
 }
 
 } // namespace
