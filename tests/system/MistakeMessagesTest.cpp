@@ -91,6 +91,8 @@ void DrawSolid(AVirtualDevice* device, int draws) {
 
 constexpr ESeverity kWarning = ESeverity::Warning;
 
+const std::string kOutOfRange = "A material value is out of its range, and the old value is kept:";
+
 const Mistake kMistakes[] = {
     {"DrawingWithoutAFrameOrAScene",
      {},
@@ -116,6 +118,44 @@ const Mistake kMistakes[] = {
          ASSERT_TRUE(device->EndScene() && device->EndFrame());
      },
      {}},
+    {"ARoughnessAboveItsRange",
+     {},
+     [] {
+         MarvaneMaterial material;
+         material.SurfaceRoughness(FloatSource(3.0f));
+         EXPECT_NE(material.SurfaceRoughness().Literal(), 3.0f);
+     },
+     {{kWarning, {kOutOfRange, "SurfaceRoughness 3 (it must lie in [0, 1])"}}}},
+    {"ARoughnessBelowItsRange",
+     {},
+     [] {
+         AdvancedMaterial material;
+         material.DiffuseRoughness(-1.0f);
+         EXPECT_EQ(material, AdvancedMaterial());
+     },
+     {{kWarning, {kOutOfRange, "DiffuseRoughness -1 (it must lie in [0, 1])"}}}},
+    {"AReflectanceAboveADielectricsRange",
+     {},
+     [] {
+         MarvaneMaterial material;
+         material.OpaqueReflectance(FloatSource(0.5f));
+         EXPECT_NE(material.OpaqueReflectance().Literal(), 0.5f);
+     },
+     {{kWarning, {kOutOfRange, "OpaqueReflectance 0.5 (it must lie in [0, 0.08])"}}}},
+    {"AColourOutOfItsRange",
+     {},
+     [] {
+         MarvaneMaterial().SurfaceAlbedo(ColorSource({0.5f, 2.0f, 0.0f}));
+     },
+     {{kWarning, {kOutOfRange, "SurfaceAlbedo (0.5, 2, 0) (it must lie in [0, 1])"}}}},
+    {"ACountOutOfItsRange",
+     {},
+     [] { MarvaneWoodMaterial().RayNumSlices(0); },
+     {{kWarning, {kOutOfRange, "RayNumSlices 0 (it must be at least 1)"}}}},
+    {"ALengthThatMustBePositive",
+     {},
+     [] { MarvaneWoodMaterial().PoreRadius(0.0f); },
+     {{kWarning, {kOutOfRange, "PoreRadius 0 (it must be above 0)"}}}},
 };
 
 void PrintTo(const Mistake& mistake, std::ostream* out) {
