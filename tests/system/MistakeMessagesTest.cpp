@@ -156,6 +156,16 @@ const Mistake kMistakes[] = {
      {},
      [] { MarvaneWoodMaterial().PoreRadius(0.0f); },
      {{kWarning, {kOutOfRange, "PoreRadius 0 (it must be above 0)"}}}},
+    {"ABumpScaleThatIsNotFinite",
+     {},
+     [] {
+         BumpMap bump(nullptr);
+         bump.Scale({2.0f, 3.0f});
+         bump.Scale({std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()});
+         EXPECT_EQ(bump.Scale().x, 2.0f);
+         EXPECT_EQ(bump.Scale().y, 3.0f);
+     },
+     {{kWarning, {"A material value is not finite, and the old value is kept:", "BumpMap::Scale"}}}},
 };
 
 void PrintTo(const Mistake& mistake, std::ostream* out) {
