@@ -156,6 +156,10 @@ const Mistake kMistakes[] = {
      {},
      [] { MarvaneWoodMaterial().PoreRadius(0.0f); },
      {{kWarning, {kOutOfRange, "PoreRadius 0 (it must be above 0)"}}}},
+    {"AnUnknownRenderState",
+     {},
+     [] { EXPECT_EQ(AcquireRenderState(DiagDevice(), VYR_NAME(L"MSAAFillCullNone")), nullptr); },
+     {{ESeverity::Error, {"does not exist", "\"MSAAFillCullNone\""}}}},
     {"ABumpScaleThatIsNotFinite",
      {},
      [] {
