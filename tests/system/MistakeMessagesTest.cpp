@@ -67,6 +67,13 @@ private:
     std::vector<std::pair<ESeverity, std::string>> mMessages;
 };
 
+AVirtualDevice* Device(UString* className) {
+    ACreationParameters parameters(nullptr, className);
+    AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
+    EXPECT_NE(device, nullptr) << ToUtf8(ViewOf(className));
+    return device;
+}
+
 /// A diagnostic device that calls itself `className`.
 AVirtualDevice* DiagDevice(UString* className = nullptr) {
     ACreationParameters parameters(nullptr, DeviceNames::Diag());
@@ -160,6 +167,25 @@ const Mistake kMistakes[] = {
      {},
      [] { EXPECT_EQ(AcquireRenderState(DiagDevice(), VYR_NAME(L"MSAAFillCullNone")), nullptr); },
      {{ESeverity::Error, {"does not exist", "\"MSAAFillCullNone\""}}}},
+    {"AMissingEffectFile",
+     {},
+     [] {
+         AVirtualDevice* device = Device(DeviceNames::Null());
+         EXPECT_EQ(device->Caches().Effects().Acquire(VYR_NAME(L"Mine"), KString(L"no/such/file.vyrfx"),
+                                                      nullptr, nullptr, 0, device),
+                   nullptr);
+     },
+     {{ESeverity::Error, {"Cannot read the effect file", "no/such/file.vyrfx"}}}},
+    {"AnEffectThatDoesNotCompile",
+     {},
+     [] {
+         const std::string text = "float4 = ;";
+         AVirtualDevice* device = Device(DeviceNames::Null());
+         EXPECT_EQ(device->Caches().Effects().Acquire(text.data(), static_cast<int>(text.size()), nullptr,
+                                                      nullptr, 0, device),
+                   nullptr);
+     },
+     {{kWarning, {"Failed to compile effect.", "line 1"}}}},
     {"ABumpScaleThatIsNotFinite",
      {},
      [] {
