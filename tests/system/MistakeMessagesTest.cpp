@@ -186,6 +186,10 @@ const Mistake kMistakes[] = {
                    nullptr);
      },
      {{kWarning, {"Failed to compile effect.", "line 1"}}}},
+    {"ADeviceBeforeInitialize",
+     [] { EXPECT_NE(Device(DeviceNames::Null()), nullptr) << "the device is still made"; },
+     [] { EXPECT_EQ(Sys::VirtualDevices().Count(), 1) << "and kept by the system"; },
+     {{kWarning, {"before Sys::Initialize", "VirtualDeviceNull"}}}},
     {"ABumpScaleThatIsNotFinite",
      {},
      [] {
