@@ -190,6 +190,10 @@ const Mistake kMistakes[] = {
      [] { EXPECT_NE(Device(DeviceNames::Null()), nullptr) << "the device is still made"; },
      [] { EXPECT_EQ(Sys::VirtualDevices().Count(), 1) << "and kept by the system"; },
      {{kWarning, {"before Sys::Initialize", "VirtualDeviceNull"}}}},
+    {"ATargetOfNoPixels",
+     {},
+     [] { EXPECT_EQ(AcquireTarget(DiagDevice(), 0, 0, EFORMAT_R8G8B8A8_UNORM), nullptr); },
+     {{kWarning, {"at least 1 x 1", "0 x 0"}}}},
     {"ABumpScaleThatIsNotFinite",
      {},
      [] {
