@@ -194,6 +194,16 @@ const Mistake kMistakes[] = {
      {},
      [] { EXPECT_EQ(AcquireTarget(DiagDevice(), 0, 0, EFORMAT_R8G8B8A8_UNORM), nullptr); },
      {{kWarning, {"at least 1 x 1", "0 x 0"}}}},
+    {"ATileMaterialOnOpenGL",
+     {},
+     [] {
+         AVirtualDevice* device = DiagDevice(DeviceNames::GLCore());
+         MarvaneTileMaterial tile;
+         for (int conversion = 0; conversion < 2; ++conversion) {
+             EXPECT_EQ(tile.ToEffectInstance(*device), nullptr);
+         }
+     },
+     {{kWarning, {"Marvane tile material", "no instance", "VirtualDeviceGLCore"}}}},
     {"ABumpScaleThatIsNotFinite",
      {},
      [] {
