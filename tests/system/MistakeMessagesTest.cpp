@@ -204,6 +204,11 @@ const Mistake kMistakes[] = {
          }
      },
      {{kWarning, {"Marvane tile material", "no instance", "VirtualDeviceGLCore"}}}},
+    {"AMissingPlugIn",
+     [] { Sys::Plugins().Add(VYR_NAME(L"VyrNoSuchPlugin.so")); },
+     [] {},
+     {{kWarning,
+       {"Can't load plugin: ", "VyrNoSuchPlugin.so", "(looked for ", ToUtf8(Sys::PluginDirectory())}}}},
     {"ABumpScaleThatIsNotFinite",
      {},
      [] {
