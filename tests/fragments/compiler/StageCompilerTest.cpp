@@ -23,6 +23,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -451,31 +452,89 @@ TEST_F(StageCompilerGL, InsertAGeometryStage) {
     }
 }
 
-// A geometry fragment that lives in a host's graph is compiled in that graph: the value that the stage makes
-// for an auto input feeds the stage's copies of the fragment only while the stage compiles, so that no copy
-// that the host's graph keeps is still fed when the host compiles again.
-TEST_F(StageCompilerGL, LetGoOfTheAutoInputsInTheHostsGraph) {
-    AutoPtr<FragmentGraph> host = new FragmentGraph;
-    AutoPtr<ShadeFragment> reader = PassTriangle();
-    AddInput(*reader, "Pc", EType::Float4);
-    host->AddFragment(reader);
-    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
-    set->SetFlags(EStageFlags::UseGeometryShader, true);
-    AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
-    geometry->ShaderFragment(reader);
-    set->AddInstance(geometry);
-    for (int round = 0; round < 2; ++round) {
+/// What a host can read of its graph and of its members' parameters.
+std::string StateOf(const FragmentGraph& graph) {
+    std::ostringstream state;
+    const auto parameters = [&](const char* kind, const AParameterSet& set) {
+        for (const AParameter* parameter : set) {
+            state << " " << kind << " " << parameter << " " << TextOf(parameter->Name()) << " "
+                  << TextOf(parameter->Semantic()) << " " << parameter->Flags();
+            if (const auto* input = InterfaceCast<InParameter>(parameter)) {
+                state << " from " << input->Connection() << " duplicates "
+                      << (input->DuplicateList() ? input->DuplicateList()->Count() : 0);
+            }
+            if (const auto* output = InterfaceCast<OutParameter>(parameter)) {
+                state << " feeds " << output->ConnectionCount();
+            }
+        }
+    };
+    state << "root " << graph.RootFragment() << " primary " << graph.PrimaryOutput() << "\n";
+    parameters("graph input", graph.Inputs());
+    parameters("graph output", graph.Outputs());
+    for (const AFragment* member : graph.Fragments()) {
+        state << "\nmember " << member << " " << TextOf(member->Name()) << " in " << member->Parent();
+        parameters("input", member->Inputs());
+        parameters("output", member->Outputs());
+    }
+    return state.str();
+}
+
+// A stage set's fragment that lives in a host's graph is compiled as the same fragment outside any graph:
+// the host's graph keeps the members, parameters and connections that the host gave it, however often the
+// set is compiled, and nothing of a compile stays behind. So for a geometry fragment, and for a position
+// fragment, whose stage graph is the vertex stage's.
+TEST_F(StageCompilerGL, LeaveTheHostsGraphOfAStageFragmentAsItWas) {
+    struct Row {
+        const char* what;
+        EShaderType type;
+        EStageFlags flag;
+        std::function<AutoPtr<AFragment>()> make;
+    };
+    const Row rows[] = {
+        {"geometry", EShaderType::Geometry, EStageFlags::UseGeometryShader,
+         [] {
+             AutoPtr<AFragment> reader = PassTriangle();
+             AddInput(*reader, "Pc", EType::Float4);
+             return reader;
+         }},
+        {"position", EShaderType::Position, EStageFlags::UsePositionShader, [] { return Prototype("Pc"); }},
+    };
+    const auto compile = [&](ShaderStageSet* set) {
         Material material(false);
         ShaderStageCompiler compiler(*mDevice);
-        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
-        ASSERT_TRUE(compiler.Compile());
-    }
-    for (const AFragment* member : host->Fragments()) {
-        if (member->Name() == reader->Name()) {
-            EXPECT_FALSE(member->Input(N("Pc"))->Connection());
+        EXPECT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        EXPECT_TRUE(compiler.Compile());
+        return std::regex_replace(std::string(compiler.FxFullSource().View()), std::regex("[0-9]+"), "#");
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto stageSetOf = [&](AFragment* fragment) {
+            AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+            set->SetFlags(row.flag, true);
+            AutoPtr<ShaderStageInstance> instance = new ShaderStageInstance(row.type);
+            instance->ShaderFragment(fragment);
+            set->AddInstance(instance);
+            return set;
+        };
+        AutoPtr<FragmentGraph> host = new FragmentGraph;
+        const AutoPtr<AFragment> member = row.make();
+        host->AddFragment(member);
+        host->SetRoot(member->Output(0), true, false);
+        const std::string before = StateOf(*host);
+        const std::string expected = compile(stageSetOf(row.make()));
+        const AutoPtr<ShaderStageSet> hosted = stageSetOf(member);
+        compile(hosted);
+        const int fragments = AFragment::NetObjectCount();
+        const int parameters = AParameter::NetObjectCount();
+        for (int round = 0; round < 200; ++round) {
+            EXPECT_EQ(compile(hosted), expected) << round;
         }
+        EXPECT_EQ(host->Fragments().Count(), 1);
+        EXPECT_EQ(StateOf(*host), before);
+        EXPECT_EQ(AFragment::NetObjectCount(), fragments);
+        EXPECT_EQ(AParameter::NetObjectCount(), parameters);
+        Dismantle(*host);
     }
-    Dismantle(*host);
 }
 
 /// A stage set of the library's PN hull and domain fragments.
