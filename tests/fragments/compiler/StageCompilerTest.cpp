@@ -1518,3 +1518,81 @@ TEST_F(StageCompilerGL, EveryStageKindCompilesAndAgreesOnTheVertexFormat) {
 
 } // namespace
 } // namespace Vyr::Test
+
+namespace Vyr::Test {
+namespace {
+
+/// A graph of one fragment, the root, that `code` computes in both languages.
+struct OneFragment {
+    OneFragment(const char* name, const std::vector<ParameterSpec>& inputs, EType result,
+                const std::string& hlsl, const std::string& glsl)
+        : shade(MakeShade(name, inputs, {"result", result}, hlsl, glsl)) {
+        graph->AddFragment(shade);
+        graph->SetRoot(shade->Output(0), true, false);
+    }
+    OneFragment(const OneFragment&) = delete;
+    OneFragment& operator=(const OneFragment&) = delete;
+    ~OneFragment() { Dismantle(*graph); }
+
+    AutoPtr<ShadeFragment> shade;
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+};
+
+// What no render target can take, or what no stage hands the pixel stage, is refused by the compilers with
+// an error that names it, before a driver is asked: a varying input that no table knows, such as the clip
+// position, and a result of two or three components. Each compiler and language says the same.
+TEST_F(StageCompilerGL, RefuseWhatThePixelStageCannotRead) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    const OneFragment clipped("clipped", {{"Pc", EType::Float4, nullptr, true}}, EType::Float4,
+                              "float4 clipped(float4 p) { return float4(p.xy * 0.5 + 0.5, 0.0, 1.0); }",
+                              "vec4 clipped(vec4 p) { return vec4(p.xy * 0.5 + 0.5, 0.0, 1.0); }");
+    const OneFragment narrow("narrow", {}, EType::Float3, "float3 narrow() { return float3(0.5, 0.5, 0.5); }",
+                             "vec3 narrow() { return vec3(0.5, 0.5, 0.5); }");
+    const struct {
+        const OneFragment& graph;
+        const char* error;
+    } rows[] = {
+        {clipped, "no stage before the pixel stage hands on its varying input Pc\r\n"},
+        {narrow, "the pixel stage's result is a float3, which no render target takes\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.error);
+        OutParameter* root = row.graph.shade->Output(0);
+        for (AVirtualDevice* device : {mDevice, direct3D.Get()}) {
+            const Compiled staged = CompileFor(*device, root);
+            EXPECT_TRUE(staged.setUp);
+            EXPECT_FALSE(staged.compiled) << staged.text;
+            EXPECT_EQ(staged.errors, row.error);
+            EXPECT_THAT(Messages(), testing::ElementsAre("Compile shader stage No.3 failed."));
+        }
+        const Compiled single = SinglePass(*mDevice, root);
+        EXPECT_FALSE(single.compiled) << single.text;
+        EXPECT_EQ(single.errors, row.error);
+    }
+}
+
+// A scalar result fills the render target's four components, as HLSL spreads it by itself: the text of each
+// compiler draws it on OpenGL, and the HLSL 10.0 stages compile.
+TEST_F(StageCompilerGL, SpreadAScalarResultOverTheTarget) {
+    const OneFragment grey("grey", {}, EType::Float, "float grey() { return 0.5; }",
+                           "float grey() { return 0.5; }");
+    OutParameter* root = grey.shade->Output(0);
+    const Image expected(mWidth, mHeight, [](int, int) { return Color(0.5f, 0.5f, 0.5f, 0.5f); });
+    for (const bool singlePass : {false, true}) {
+        SCOPED_TRACE(singlePass ? "single pass" : "stage by stage");
+        const Compiled compiled = singlePass ? SinglePass(*mDevice, root) : CompileFor(*mDevice, root);
+        ASSERT_TRUE(compiled.compiled) << compiled.errors << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    }
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    const Compiled compiled = CompileFor(*direct3D, root);
+    ASSERT_TRUE(compiled.compiled) << compiled.errors << compiled.text;
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
+}
+
+} // namespace
+} // namespace Vyr::Test
