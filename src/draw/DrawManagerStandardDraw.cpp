@@ -76,7 +76,7 @@ const EffectInstance* InstanceToDraw(const ADrawContext& context, const EffectIn
 }
 
 [[gnu::always_inline]] inline void UpdateKeys(const ADrawContext& context, GraphicScheme& scheme) {
-    const int sceneStamp = context.VirtualDevice().SceneStamp();
+    const std::int64_t sceneStamp = context.VirtualDevice().SceneStamp();
     // Clearing a set that is not there changes nothing.
     if (scheme.ActivateLightSet()) {
         scheme.ActivateLightSet(nullptr);

@@ -177,7 +177,7 @@ void EffectInstance::Update(ADrawContext& context) const {
     constexpr unsigned kDrawStateBits =
         GroupBit(EParameterActivationGroup::Clipping) | GroupBit(EParameterActivationGroup::AlphaTest);
 
-    const int sceneStamp = context.VirtualDevice().SceneStamp();
+    const std::int64_t sceneStamp = context.VirtualDevice().SceneStamp();
     const ALocale* worldLocale = context.WorldLocale();
     const bool newScene = std::exchange(mSent.sceneStamp, sceneStamp) != sceneStamp || !mSent.anything;
     const bool newLocale = std::exchange(mSent.worldLocale, worldLocale) != worldLocale;

@@ -70,7 +70,7 @@ struct EffectEx::ConstantBlockDesc {
     int blockIndex = -1;
     std::vector<SParamDesc> parameters = {};
     const IParameterActivationTarget* lastTarget = nullptr;
-    int lastStamp = -1;
+    std::int64_t lastStamp = -1;
 
     /// A value that the source leaves to its parameter is the parameter's own, which the compiled effect's
     /// default need no longer be.
@@ -105,7 +105,7 @@ struct EffectEx::InstanceDesc {
     UString* name = nullptr;
     std::vector<ConstantBlockDesc> blocks = {};
     AutoPtr<AFragmentInstanceBase> lastInstance = {};
-    int lastStamp = -1;
+    std::int64_t lastStamp = -1;
     const ALocale* lastWorldLocale = nullptr;
     std::uint64_t lastValueChanges = 0;
 };
@@ -195,7 +195,7 @@ void EffectEx::UpdateCBs(ADrawContext& context, AFragmentInstanceBase* instance,
         force |= std::exchange(description->lastValueChanges, changes) != changes;
     }
     const ALocale* worldLocale = context.WorldLocale();
-    const int modified = instance->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE);
+    const std::int64_t modified = instance->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE);
     const bool allBlocksStale =
         force || (values ? values->IsDirty() : description->lastWorldLocale != worldLocale);
     if (!allBlocksStale && modified <= description->lastStamp) {
@@ -203,7 +203,7 @@ void EffectEx::UpdateCBs(ADrawContext& context, AFragmentInstanceBase* instance,
     }
 
     const LocaleChange change{instance->Locale(), worldLocale};
-    const int stamp = context.VirtualDevice().SceneStamp();
+    const std::int64_t stamp = context.VirtualDevice().SceneStamp();
     ++mWrites;
     ParameterValues& target = mRenderEffect->Values();
     for (int i = 0; i < std::ssize(description->blocks); ++i) {

@@ -240,7 +240,7 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
         return nullptr;
     }
     AVirtualDevice& device = context.VirtualDevice();
-    const int stamp = device.SceneStamp();
+    const std::int64_t stamp = device.SceneStamp();
     GraphicScheme& scheme = context.ActiveGraphicScheme();
     if (&device != marks.device || stamp != marks.sceneStamp || &scheme != marks.scheme) [[unlikely]] {
         return nullptr;

@@ -76,7 +76,8 @@ Threads::SpinMutex& AFragmentEffectInstance::SpinLock() const {
     return sKeyMutexes.MutexFor(this);
 }
 
-UString* AFragmentEffectInstance::Key(int stamp, MaterialInstance& material, AVirtualDevice* device) const {
+UString* AFragmentEffectInstance::Key(std::int64_t stamp, MaterialInstance& material,
+                                      AVirtualDevice* device) const {
     const bool clipPlanes = ClipPlanesInUse(device);
     KeySource source;
     {

@@ -68,7 +68,7 @@ AParameterSet& AFragmentInstanceBase::Parameters(int index) {
     return index == 0 && fragment ? fragment->Inputs() : mEmptyParams;
 }
 
-void AFragmentInstanceBase::StampModified(int index, int stamp) {
+void AFragmentInstanceBase::StampModified(int index, std::int64_t stamp) {
     CountChange();
     mModifiedTag = stamp;
     if (HasBlock(index)) {
@@ -76,7 +76,7 @@ void AFragmentInstanceBase::StampModified(int index, int stamp) {
     }
 }
 
-void AFragmentInstanceBase::SetRealizedTag(int index, int tag) {
+void AFragmentInstanceBase::SetRealizedTag(int index, std::int64_t tag) {
     CountChange();
     mRealizedTag = tag;
     if (HasBlock(index)) {
@@ -119,7 +119,7 @@ void AFragmentInstance::UniqueID(UniqueIDGenerator& generator, ListOfPUStrings& 
     names.Add(generator.MakeUnique(mBaseName));
 }
 
-UString* AFragmentInstance::Key(int stamp, const GraphicScheme&) {
+UString* AFragmentInstance::Key(std::int64_t stamp, const GraphicScheme&) {
     if (!mKey || (mKeyStamp < ModifiedTag(WHOLE_INSTANCE) && mKeyStamp != stamp)) {
         mKey = generateKey();
         mKeyStamp = stamp;
@@ -151,8 +151,8 @@ void AFragmentInstance::DefineCBs(EffectEx* effect, UString**& names) {
     }
 }
 
-void AFragmentInstance::MarkRealized(int sceneStamp) {
-    const int realized = RealizedTag(WHOLE_INSTANCE);
+void AFragmentInstance::MarkRealized(std::int64_t sceneStamp) {
+    const std::int64_t realized = RealizedTag(WHOLE_INSTANCE);
     if (realized >= ModifiedTag(WHOLE_INSTANCE) || realized == sceneStamp) {
         return;
     }

@@ -85,7 +85,7 @@ UString* MaterialInstance::SchemeKeyFor(UString* schemeKey, const ShaderStageSet
 bool MaterialInstance::CreateEffectAndMaps(ADrawContext& context, AutoPtr<EffectEx>& effect,
                                            const AFragmentEffectInstance& instance) {
     AVirtualDevice& device = context.VirtualDevice();
-    const int stamp = device.SceneStamp();
+    const std::int64_t stamp = device.SceneStamp();
     GraphicScheme& scheme = context.ActiveGraphicScheme();
     ShaderStageSet* stageSet = context.LocalShaderStageSet();
     scheme.UpdateActivateCompositeKey(stamp);

@@ -167,7 +167,7 @@ bool ShaderStageSet::KeyIsStale() const {
     return mChanged || Flags() != mKeyFlags || std::ranges::any_of(mInstances, modified);
 }
 
-UString* ShaderStageSet::BuildCompositeKey(int stamp) const {
+UString* ShaderStageSet::BuildCompositeKey(std::int64_t stamp) const {
     KString key;
     for (const KeySection& section : kKeySections) {
         FragmentInstanceList instances;
@@ -184,7 +184,7 @@ UString* ShaderStageSet::BuildCompositeKey(int stamp) const {
     return Intern(key.View());
 }
 
-void ShaderStageSet::UpdateCompositeKey(int stamp) {
+void ShaderStageSet::UpdateCompositeKey(std::int64_t stamp) {
     if (stamp <= mKeyStamp) {
         return;
     }

@@ -52,6 +52,12 @@ LightInstance* AsLight(AFragmentInstance* instance) {
     return InterfaceCast<LightInstance>(instance);
 }
 
+/// The instance's switch is read only where it is one: an instance may answer the environment's identifier
+/// for its place in the order without being one.
+EnvironmentInstance* AsEnvironment(AFragmentInstance* instance) {
+    return dynamic_cast<EnvironmentInstance*>(instance);
+}
+
 /// Shadow-casting lights first, then the other lights, the other environments and the rest. Within a kind
 /// the order only has to keep equal keys together, and to be the same for all schemes, so that they can
 /// share their compiled effects.
@@ -63,11 +69,12 @@ std::tuple<bool, bool, bool, std::uintptr_t> SortRank(AFragmentInstance* instanc
 }
 
 /// Lights rank by the text of their key, which is the same in every run, not by where the key lies in memory,
-/// which is not. A light without a key has no fragment to wire and goes last, so that it takes no input of a
-/// light that has one.
+/// which is not. A light without a fragment, or without a key, has nothing to wire and goes last, so that it
+/// takes no input of a light that has one.
 std::pair<bool, std::wstring_view> KeyRank(AFragmentInstance* instance) {
     const UString* key = instance->Key(kNoStamp, ADrawContext::EmptyGraphicScheme());
-    return key ? std::pair(false, key->View()) : std::pair(true, std::wstring_view());
+    return key && instance->ShaderFragment() ? std::pair(false, key->View())
+                                             : std::pair(true, std::wstring_view());
 }
 
 /// Outside unlimited-light mode the lights keep the places that lights hold among the other instances, but
@@ -157,7 +164,9 @@ GraphicScheme::GraphicScheme(const GraphicScheme& other)
     mNativeCount = other.mNativeCount;
     mShadowedStart = other.mShadowedStart;
     mShadowedCount = other.mShadowedCount;
-    mLightsChanged = true;
+    // The clone of the ambient shader holds the source's sum; the first sorting tells whether lights change
+    // it, as does a sum the source still owes.
+    mLightsChanged = other.mLightsChanged;
     CountActivationChange();
 }
 
@@ -181,7 +190,10 @@ GraphicScheme& GraphicScheme::operator=(const GraphicScheme& other) {
     mReceiveShadowChanged = other.mReceiveShadowChanged;
     mActiveLightSet = other.mActiveLightSet;
     mSorted = false;
-    mLightsChanged = true;
+    // The shared ambient shader holds the source's sum, unless the source still owes one; the lights taken
+    // count as new to the next sorting.
+    mLightsChanged = other.mLightsChanged;
+    mSortedAnyLight = false;
     mAmbientStamp = -1;
     mLightDataFrame = -1;
     CountActivationChange();
@@ -396,9 +408,11 @@ bool GraphicScheme::SortFragmentInstances() {
         return true;
     }
     mSortedInstances.Clear();
+    // A light or another environment switched off is drawn as if it were not listed; the ambient shader,
+    // which the scheme feeds, always is.
     for (AFragmentInstance* instance : mInstances) {
-        const LightInstance* light = AsLight(instance);
-        if (!light || light->Enabled()) {
+        const EnvironmentInstance* environment = AsEnvironment(instance);
+        if (!environment || environment->Enabled() || instance == mAmbientShader) {
             mSortedInstances.Add(instance);
         }
     }
@@ -408,8 +422,10 @@ bool GraphicScheme::SortFragmentInstances() {
         OrderLightsByKey(mSortedInstances);
     }
     CountLights();
-    // The activated lights may be others now, and with them the sum of their ambient colours.
-    mLightsChanged = true;
+    // Lights switched on or off change the sum of the ambient colours. A sorting that keeps the lights, as
+    // the first of a scheme without lights does, leaves the ambient input as it is: with its own default
+    // until some light gives the scheme a sum.
+    mLightsChanged |= TakeSortedLights();
     AssignUniqueIDs();
     // A photometric light writes its fragment's inputs at every activation.
     mActivationRepeats = std::ranges::none_of(mSortedInstances, [](AFragmentInstance* instance) {
@@ -417,6 +433,12 @@ bool GraphicScheme::SortFragmentInstances() {
     });
     mSorted = true;
     return false;
+}
+
+bool GraphicScheme::TakeSortedLights() {
+    const bool any = std::ranges::any_of(
+        mSortedInstances, [](AFragmentInstance* instance) { return AsLight(instance) != nullptr; });
+    return std::exchange(mSortedAnyLight, any) || any;
 }
 
 void GraphicScheme::CountLights() {
@@ -587,7 +609,7 @@ bool GraphicScheme::AnyInstanceModified() const {
     });
 }
 
-UString* GraphicScheme::BuildCompositeKey(int stamp) {
+UString* GraphicScheme::BuildCompositeKey(std::int64_t stamp) {
     KString key;
     const auto append = [&key](const UString* term) { key.Add(key.IsEmpty() ? "" : "_", term); };
     for (AFragmentInstance* instance : mSortedInstances) {
@@ -603,7 +625,7 @@ UString* GraphicScheme::BuildCompositeKey(int stamp) {
     return Intern(key.View());
 }
 
-void GraphicScheme::RebuildCompositeKey(int stamp) {
+void GraphicScheme::RebuildCompositeKey(std::int64_t stamp) {
     // Taking the setting away is a change as well as changing its mode.
     const bool coneTracingChanged = ConeTracingKeyOf(mVoxelConeTracing) != mConeTracingKey;
     if (stamp <= mKeyStamp && !mReceiveShadowChanged && !coneTracingChanged) {
@@ -614,6 +636,8 @@ void GraphicScheme::RebuildCompositeKey(int stamp) {
     for (AFragmentInstance* instance : mInstances) {
         if (LightInstance* light = AsLight(instance)) {
             light->StampChanges(stamp);
+        } else if (EnvironmentInstance* environment = AsEnvironment(instance)) {
+            environment->StampSwitch(stamp);
         }
     }
     if (!mContentChanged && AnyInstanceModified()) {
@@ -631,7 +655,7 @@ void GraphicScheme::RebuildCompositeKey(int stamp) {
     mKeyStamp = stamp;
 }
 
-void GraphicScheme::UpdateActivateCompositeKey(int stamp) {
+void GraphicScheme::UpdateActivateCompositeKey(std::int64_t stamp) {
     UpdateCompositeKey(stamp);
     const LightSet* set = mActiveLightSet;
     if (!set) {
@@ -660,7 +684,7 @@ void GraphicScheme::DefineCBs(EffectEx* effect) {
 }
 
 void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force) {
-    const int sceneStamp = context.VirtualDevice().SceneStamp();
+    const std::int64_t sceneStamp = context.VirtualDevice().SceneStamp();
     AFragmentInstance* ambient = mAmbientShader;
     // A light that left, as well as one that changed, changes the sum, which is made again only then.
     bool refresh = std::exchange(mLightsChanged, false);
@@ -670,8 +694,8 @@ void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force
             return;
         }
         if (const LightInstance* light = AsLight(instance); light && ambient && !refresh) {
-            const int modified = light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE);
-            const int realized = ambient->RealizedTag(AFragmentInstance::WHOLE_INSTANCE);
+            const std::int64_t modified = light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE);
+            const std::int64_t realized = ambient->RealizedTag(AFragmentInstance::WHOLE_INSTANCE);
             refresh = realized < modified && realized != sceneStamp;
         }
         instance->Activate(context, effect, names, force);
@@ -705,7 +729,7 @@ vec3<float> GraphicScheme::SumAmbient() {
     return sum;
 }
 
-vec3<float> GraphicScheme::UpdateAmbientShader(int stamp) {
+vec3<float> GraphicScheme::UpdateAmbientShader(std::int64_t stamp) {
     if (stamp >= 0 && stamp <= mAmbientStamp) {
         return mAmbientColor;
     }

@@ -252,7 +252,7 @@ void IBLInstance::Activate(ADrawContext& context, EffectEx* effect, UString**& n
     }
 }
 
-UString* IBLInstance::Key(int stamp, const GraphicScheme&) {
+UString* IBLInstance::Key(std::int64_t stamp, const GraphicScheme&) {
     if (mShadowerChanged || !mKey || (mKeyStamp < ModifiedTag(WHOLE_INSTANCE) && mKeyStamp != stamp)) {
         mKey = generateKey();
         mKeyStamp = stamp;

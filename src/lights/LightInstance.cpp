@@ -71,6 +71,12 @@ EnvironmentInstance::EnvironmentInstance(const EnvironmentInstance& other)
 
 EnvironmentInstance::~EnvironmentInstance() = default;
 
+void EnvironmentInstance::StampSwitch(std::int64_t stamp) {
+    if (std::exchange(mKeyedStamp, stamp) != stamp && std::exchange(mSwitched, false)) {
+        StampModified(WHOLE_INSTANCE, stamp);
+    }
+}
+
 void EnvironmentInstance::LightWorld(const mat4<float>& matrix) {
     mLightWorld->Set(matrix.m);
 }
@@ -238,13 +244,11 @@ void LightInstance::Activate(ADrawContext& context, EffectEx* effect, UString**&
     }
 }
 
-void LightInstance::StampChanges(int stamp) {
+void LightInstance::StampChanges(std::int64_t stamp) {
     mLightProperties.RecheckFinite();
-    // A scheme that keyed with the light in this scene already would not see a tag of the same stamp: the
-    // switch waits for the next scene then, as the values wait once the light was activated.
-    if (std::exchange(mKeyedStamp, stamp) != stamp && TakeSwitch()) {
-        StampModified(WHOLE_INSTANCE, stamp);
-    }
+    // The switch waits for the next scene once a scheme keyed with the light, as the values wait once the
+    // light was activated.
+    StampSwitch(stamp);
     // An effect that took the values in this scene already would not see a tag of the same stamp.
     if (mActivationStamp == stamp) {
         return;
@@ -293,7 +297,7 @@ void LightInstance::DefineCBs(EffectEx* effect, UString**& names) {
     }
 }
 
-UString* LightInstance::Key(int stamp, const GraphicScheme& scheme) {
+UString* LightInstance::Key(std::int64_t stamp, const GraphicScheme& scheme) {
     if (!mKey || scheme.ReceiveShadowChanged() || mKeyReceivesShadow != scheme.ReceiveShadow() ||
         (mKeyStamp < ModifiedTag(WHOLE_INSTANCE) && mKeyStamp != stamp)) {
         mKey = generateKey(scheme);
@@ -304,6 +308,12 @@ UString* LightInstance::Key(int stamp, const GraphicScheme& scheme) {
 }
 
 UString* LightInstance::generateKey(const GraphicScheme& scheme) {
+    // A light of a kind without a fragment is left out of the graph. Its kind keys the variant, so that the
+    // wiring, which says so, runs for it, where an effect made without it would be drawn without a word.
+    if (const auto type = static_cast<std::size_t>(mLightProperties.Type());
+        !ShaderFragment() && type < LightTypeNames.size()) {
+        return Intern(KString().Add(LightTypeNames[type], "_LeftOut").View());
+    }
     UString* key = AFragmentInstance::generateKey();
     // Such a light is left out of the graph, which the variant then lacks.
     if (key && !mLightProperties.IsFinite()) {

@@ -79,7 +79,7 @@ BasicLightProperties::BasicLightProperties(const BasicLightProperties& other)
     : IBaseInterface(), NetObjectCountImpl<BasicLightProperties>(), mTypeWord(other.mTypeWord) {
     BasicLightValues values = other.EffectiveValues();
     values.type = other.Type();
-    AssignValues(values);
+    AssignValues(values, other.mNoDirection);
     mLocale = other.mLocale;
 }
 
@@ -105,14 +105,28 @@ BasicLightValues BasicLightProperties::EffectiveValues() const {
 }
 
 void BasicLightProperties::AssignValues(const BasicLightValues& values) {
+    AssignValues(values, true);
+}
+
+void BasicLightProperties::AssignValues(const BasicLightValues& values, bool noDirectionCounts) {
     mAssigning = true;
     mColor.Assign(values.color);
     mAmbientColor = values.ambientColor;
     mSpecularColor.Assign(values.specularColor);
     Position(values.position, nullptr);
     mLocale = values.locale;
-    mDirection.Local() = values.direction;
-    Direction(values.direction);
+    // A record without a direction makes a light that points nowhere, which is left out until it is given
+    // one, rather than one that shines along whatever its fragment held.
+    mNoDirection = noDirectionCounts && values.direction == vec3<float>(0, 0, 0);
+    if (mNoDirection) {
+        mDirection.Assign(values.direction);
+    } else {
+        // A copy of a light whose fragment holds no direction keeps it, as a setter would refuse it.
+        mDirection.Local() = values.direction;
+        if (values.direction != vec3<float>(0, 0, 0)) {
+            Direction(values.direction);
+        }
+    }
     mSpotlightCosCone.Assign({std::cos(values.spotCone.x / 2), std::cos(values.spotCone.y / 2)});
     mAttenuation.Assign(values.attenuation);
     mRange.Assign(values.range);
@@ -218,12 +232,15 @@ bool BasicLightProperties::Direction(const vec3<float>& direction) {
     const float length =
         std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (length == 0) {
+        ObjModel::Warning(L"A light's direction cannot be (0, 0, 0): the light keeps the one it has.");
         return false;
     }
     // A direction whose length overflows is kept as it is, and then makes the light degenerate.
     const vec3<float> unit =
         std::isfinite(length) && std::abs(length - 1) > 0.01f ? direction / length : direction;
-    if (Noted(mDirection.Write(unit), LIGHT_VALUES)) {
+    const bool written = mDirection.Write(unit);
+    mNoDirection = mNoDirection && !written;
+    if (Noted(written, LIGHT_VALUES)) {
         return true;
     }
     if (PhotometricLight* light = dynamic_cast<PhotometricLight*>(mAdditionalPropertyHolder)) {
@@ -276,7 +293,19 @@ bool BasicLightProperties::IsFiniteWith(const vec3<float>& color, const vec3<flo
 bool BasicLightProperties::DerivesFinite() const {
     // A direction too long for its square normalises to a NaN.
     const vec3<float> d = Direction();
-    return std::isfinite(d.x * d.x + d.y * d.y + d.z * d.z) && !FallsOffInfinitely();
+    return std::isfinite(d.x * d.x + d.y * d.y + d.z * d.z) && !FallsOffInfinitely() && !PointsNowhere();
+}
+
+bool BasicLightProperties::PointsNowhere() const {
+    if (const auto* photometric = dynamic_cast<const PhotometricLight*>(mAdditionalPropertyHolder)) {
+        return photometric->PointsNowhere();
+    }
+    // A point light reads no direction; the others of these kinds turn their cone or their face along it.
+    // Only a record without a direction counts: a fragment's own default leaves the light as it is.
+    const ELightType type = Type();
+    const bool directed = type == ELightType::Spot || type == ELightType::Directional ||
+                          type == ELightType::Rect || type == ELightType::Disc;
+    return directed && mNoDirection && Direction() == vec3<float>(0, 0, 0);
 }
 
 bool BasicLightProperties::FallsOffInfinitely() const {
@@ -303,7 +332,8 @@ void BasicLightProperties::WarnIfNotFinite() {
         ObjModel::Warning(
             FallsOffInfinitely()
                 ? L"A light's attenuation is 0 at every distance: the light is left out until it is not."
-                : L"A light value is not finite: the light is left out until it is.");
+            : PointsNowhere() ? L"A light's direction is (0, 0, 0): the light is left out until it has one."
+                              : L"A light value is not finite: the light is left out until it is.");
     }
     mNotFinite = notFinite;
 }

@@ -3,7 +3,9 @@
 
 #include "support/PictureTest.h"
 #include "support/StockEffects.h"
+#include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/IBLInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightShape.h"
 #include "vyr/lights/LightingMode.h"
@@ -12,11 +14,14 @@
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
+#include "vyr/objects/ClassFactory.h"
 #include "vyr/system/Sys.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +30,17 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
+
+/// Has the host set the scene stamp near the top of a 32-bit count, and draws ten scenes past it: the stamps
+/// count on as anywhere else.
+void PassTheTopOfTheCount(AVirtualDevice& device, const std::function<void()>& drawAScene) {
+    constexpr std::int64_t kNearTheTop = std::numeric_limits<std::int32_t>::max() - 3;
+    device.SceneStamp(kNearTheTop);
+    for (int scene = 0; scene < 10; ++scene) {
+        drawAScene();
+    }
+    EXPECT_EQ(device.SceneStamp(), kNearTheTop + 10);
+}
 
 /// Changes a light's values through its properties, and the record from which a fresh light is made alike.
 using Apply = std::function<void(BasicLightProperties&, BasicLightValues&)>;
@@ -243,6 +259,12 @@ const Family kMetal{"Metal", [](AVirtualDevice& device) {
                         material.SurfaceRoughness(FloatSource(0.7f));
                         return WithoutEnvironment(material.ToEffectInstance(device));
                     }};
+const Family kOpaque{"Marvane", [](AVirtualDevice& device) {
+                         MarvaneMaterial material;
+                         // Lit by the scheme's ambient colour where no surroundings are.
+                         material.DefaultEnvironmentShading(1);
+                         return WithoutEnvironment(material.ToEffectInstance(device));
+                     }};
 const Family kWood{"Wood", [](AVirtualDevice& device) {
                        MarvaneWoodMaterial material;
                        material.RingThickness(0.05f);
@@ -308,9 +330,10 @@ void PrintTo(const SchemeCase& c, std::ostream* out) {
     *out << c.change->name << " on " << c.family->name;
 }
 
-class SchemeChanges : public PictureTest, public testing::WithParamInterface<SchemeCase> {
+/// Draws a family's look in a scheme.
+class FamilyPictures : public PictureTest {
 protected:
-    SchemeChanges() : PictureTest(8, 8) { mContext->LocalViewerEnabled(false); }
+    FamilyPictures() : PictureTest(8, 8) { mContext->LocalViewerEnabled(false); }
 
     /// The part of a square facing the camera from `left` to `right`, with the tangent frame that the
     /// fragment families read and texture coordinates that run over all of the square.
@@ -329,13 +352,16 @@ protected:
         return Render([&] { DrawHalves(scheme, look, [] {}); });
     }
 
+    const AutoPtr<SimpleMesh> mLeft = Patch(-1, 0), mRight = Patch(0, 1);
+};
+
+class SchemeChanges : public FamilyPictures, public testing::WithParamInterface<SchemeCase> {
+protected:
     /// A scheme and a look made anew from the state.
     Image Fresh(const SchemeState& state) {
         const LitScheme fresh(state);
         return Picture(fresh.scheme, AutoPtr<EffectInstance>(GetParam().family->make(*mDevice)));
     }
-
-    const AutoPtr<SimpleMesh> mLeft = Patch(-1, 0), mRight = Patch(0, 1);
 };
 
 // After two frames alike, the change shows in the next, as a scheme and a look made with it show it.
@@ -437,6 +463,155 @@ INSTANTIATE_TEST_SUITE_P(Lights, SchemeChanges, testing::ValuesIn(SchemeCases())
                              return info.param.change->name + info.param.family->name;
                          });
 
+// -------------------------------------------------------------------------------------------------------------
+// What a scheme lights with besides its lights: the ambient input, and image-based lighting.
+
+/// A point light that gives no light of its own, only its ambient colour.
+AutoPtr<LightInstance> DarkLight(const vec3<float>& ambient) {
+    BasicLightValues values;
+    values.type = ELightType::Point;
+    values.color = values.specularColor = {0, 0, 0};
+    values.ambientColor = ambient;
+    values.position = {0.1f, 0.2f, -0.4f};
+    return new LightInstance(values);
+}
+
+/// Draws the look of a family.
+class FamilyLooks : public FamilyPictures, public testing::WithParamInterface<const Family*> {
+protected:
+    AutoPtr<EffectInstance> Look() { return GetParam()->make(*mDevice); }
+};
+
+using SchemeAmbient = FamilyLooks;
+
+// A scheme without lights leaves the ambient input its own default: the look draws as under a light that
+// gives only that much ambient light, and the input still holds the default after the draws.
+TEST_P(SchemeAmbient, ASchemeWithoutLightsKeepsTheDefaultAmbient) {
+    const AutoPtr<GraphicScheme> empty = new GraphicScheme;
+    const InParameter* ambient = empty->AmbientShader()->ShaderFragment()->Input(Intern(L"ambientIn"));
+    const vec3<float> byDefault = ambient->AsFloat3();
+    ASSERT_GT(byDefault.x, 0);
+    const AutoPtr<EffectInstance> look = Look();
+    Picture(empty, look);
+    const Image steady = Picture(empty, look);
+    EXPECT_EQ(ambient->AsFloat3(), byDefault);
+
+    const AutoPtr<GraphicScheme> dark = new GraphicScheme, unlit = new GraphicScheme;
+    dark->AddInstance(DarkLight(byDefault));
+    unlit->AddInstance(DarkLight({0, 0, 0}));
+    const Image expected = Picture(dark, Look());
+    ASSERT_THAT(expected, testing::Not(SamePixels(Picture(unlit, Look()), kOneStep))) << "the ambient shows";
+    EXPECT_THAT(steady, SamePixels(expected, 0));
+    EXPECT_THAT(Picture(AutoPtr<GraphicScheme>(new GraphicScheme), Look()), SamePixels(expected, 0))
+        << "a fresh scheme";
+}
+
+// The families that take an ambient colour.
+INSTANTIATE_TEST_SUITE_P(Lights, SchemeAmbient, testing::Values(&kAdvanced, &kOpaque),
+                         [](const testing::TestParamInfo<const Family*>& info) { return info.param->name; });
+
+/// Image-based lighting whose irradiance is red wherever the material looks it up.
+AutoPtr<IBLInstance> RedSurroundings() {
+    const AutoPtr<AFragment> red = ObjModel::Factory().CreateAs<AFragment>(Intern(L"lerpFloat3"));
+    for (const wchar_t* end : {L"start", L"end"}) {
+        red->Input(Intern(end))->AsFloat3(vec3<float>(0.6f, 0, 0));
+    }
+    AutoPtr<IBLInstance> surroundings = new IBLInstance;
+    surroundings->IrradianceShader(red);
+    return surroundings;
+}
+
+class SchemeSurroundings : public FamilyLooks {
+protected:
+    /// A scheme of one light that sheds a little light, with the red surroundings or without.
+    static AutoPtr<GraphicScheme> SchemeOf(IBLInstance* surroundings) {
+        AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+        BasicLightValues values;
+        values.type = ELightType::Point;
+        values.color = values.specularColor = {0.2f, 0.3f, 0.25f};
+        values.ambientColor = {0, 0, 0};
+        values.position = {0.4f, 0.3f, -0.5f};
+        scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(values)));
+        if (surroundings) {
+            scheme->AddInstance(surroundings);
+        }
+        return scheme;
+    }
+
+    /// A scheme and a look made anew, with the surroundings or without.
+    Image Fresh(bool withSurroundings) {
+        const AutoPtr<GraphicScheme> scheme = SchemeOf(withSurroundings ? RedSurroundings().Get() : nullptr);
+        return Picture(scheme, Look());
+    }
+};
+
+// Switched off after a frame, image-based lighting draws from the next scene as if it were not in the scheme;
+// switched on again, it draws as a scheme made with it does. Made off, it is left out from the first draw.
+TEST_P(SchemeSurroundings, SwitchedOffItDrawsAsIfItWereNotInTheScheme) {
+    const Image with = Fresh(true), without = Fresh(false);
+    ASSERT_THAT(with, testing::Not(SamePixels(without, kOneStep))) << "the surroundings show";
+
+    const AutoPtr<IBLInstance> surroundings = RedSurroundings();
+    const AutoPtr<GraphicScheme> scheme = SchemeOf(surroundings);
+    const AutoPtr<EffectInstance> look = Look();
+    Picture(scheme, look);
+    EXPECT_THAT(Picture(scheme, look), SamePixels(with, 0));
+    surroundings->Enabled(false);
+    EXPECT_THAT(Picture(scheme, look), SamePixels(without, 0)) << "off";
+    EXPECT_THAT(Picture(scheme, look), SamePixels(without, 0)) << "a frame later";
+    // Switched within a scene, between the draws of the two halves, it waits for the next.
+    const Image within = Render([&] { DrawHalves(scheme, look, [&] { surroundings->Enabled(true); }); });
+    EXPECT_THAT(within, SamePixels(without, 0)) << "on within a scene";
+    EXPECT_THAT(Picture(scheme, look), SamePixels(with, 0)) << "on again";
+
+    const AutoPtr<IBLInstance> madeOff = RedSurroundings();
+    madeOff->Enabled(false);
+    EXPECT_THAT(Picture(SchemeOf(madeOff), Look()), SamePixels(without, 0)) << "made off";
+}
+
+// The families that take the surroundings' irradiance.
+INSTANTIATE_TEST_SUITE_P(Lights, SchemeSurroundings, testing::Values(&kAdvanced, &kOpaque, &kWood),
+                         [](const testing::TestParamInfo<const Family*>& info) { return info.param->name; });
+
+class SchemeChangesPastTheTop : public SchemeChanges {
+protected:
+    SchemeChangesPastTheTop() {
+        PassTheTopOfTheCount(*mDevice, [this] { Render([] {}); });
+    }
+};
+
+TEST_P(SchemeChangesPastTheTop, TheNextSceneShowsTheChangeAfterASteadyFrame) {
+    const SchemeChange& change = *GetParam().change;
+    SchemeState state = change.start;
+    LitScheme live(state);
+    const AutoPtr<EffectInstance> look = GetParam().family->make(*mDevice);
+    Picture(live.scheme, look);
+    const Image before = Picture(live.scheme, look);
+    change.apply(live, state);
+    const Image after = Picture(live.scheme, look);
+    EXPECT_THAT(Picture(live.scheme, look), SamePixels(after, 0)) << "a frame later";
+    const Image expected = Fresh(state);
+    ASSERT_THAT(expected, testing::Not(SamePixels(before, kOneStep))) << "the change shows";
+    EXPECT_THAT(after, SamePixels(expected, 0));
+}
+
+std::vector<SchemeCase> SwitchCases() {
+    std::vector<SchemeCase> cases;
+    for (const SchemeChange& change : kSchemeChanges) {
+        if (change.name.starts_with("Switch")) {
+            for (const Family* family : {&kBasic, &kAdvanced}) {
+                cases.push_back({&change, family});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lights, SchemeChangesPastTheTop, testing::ValuesIn(SwitchCases()),
+                         [](const testing::TestParamInfo<SchemeCase>& info) {
+                             return info.param.change->name + info.param.family->name;
+                         });
+
 class BasicLightLimit : public PictureTest {
 protected:
     BasicLightLimit() : PictureTest(8, 8) {}
@@ -527,6 +702,19 @@ std::vector<Change> SharedChanges() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LightChanges, testing::ValuesIn(kChanges), NameOf);
+
+class LightChangesPastTheTop : public LightChanges {
+protected:
+    LightChangesPastTheTop() {
+        PassTheTopOfTheCount(*mDevice, [this] { Render([] {}); });
+    }
+};
+
+TEST_P(LightChangesPastTheTop, TheNextSceneShowsTheValuesWrittenAfterADraw) {
+    ExpectTheChangeShows(Values(GetParam().type), GetParam().apply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LightChangesPastTheTop, testing::ValuesIn(kChanges), NameOf);
 INSTANTIATE_TEST_SUITE_P(Values, CopiedLightChanges, testing::ValuesIn(SharedChanges()), NameOf);
 
 } // namespace

@@ -64,6 +64,7 @@ TEST_F(LightProperties, LinkedValuesWriteTheFragmentInputsAndMarkThem) {
         EXPECT_NEAR(stored.z, d.stored.z, 1e-6f) << d.what;
     }
     EXPECT_FALSE(light.Direction({0, 0, 0}));
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("cannot be (0, 0, 0)")));
     EXPECT_EQ(light.Direction(), vec3<float>(0, 0, 1.005f));
 
     EXPECT_TRUE(light.SpotlightCone({1.0f, 2.0f}));

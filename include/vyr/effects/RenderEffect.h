@@ -189,7 +189,7 @@ private:
     struct Sent {
         bool anything = false;
         bool clipping = false;
-        int sceneStamp = -1;
+        std::int64_t sceneStamp = -1;
         const ALocale* worldLocale = nullptr;
         const IEffectScheme* scheme = nullptr;
         const LightSet* lightSet = nullptr;

@@ -137,9 +137,9 @@ private:
         std::uint64_t instanceSerial = 0;
         unsigned valuesRevision = 0;
         unsigned records = 0;
-        int materialModified = -1;
+        std::int64_t materialModified = -1;
         const AVirtualDevice* device = nullptr;
-        int sceneStamp = -1;
+        std::int64_t sceneStamp = -1;
         const GraphicScheme* scheme = nullptr;
         UString* schemeKey = nullptr;
         const ShaderStageSet* stages = nullptr;
@@ -198,7 +198,7 @@ public:
     /// The name of the compiled effect that the values select, for the scene `stamp`: made once per stamp
     /// and value change, and then a lock and two comparisons. With a `device` that has clip planes set, the
     /// key of the variant that clips. Any thread.
-    UString* Key(int stamp, MaterialInstance& material, AVirtualDevice* device) const;
+    UString* Key(std::int64_t stamp, MaterialInstance& material, AVirtualDevice* device) const;
 
     /// @name Instanced drawing and multi-draw
     /// By the values of the effect's parameters "Instanced" and "MultiDraw"; false, and for the setters
@@ -249,7 +249,7 @@ private:
     mutable AutoPtr<AVertexFormat, Atomic> mRequiredFormat;
     mutable UString* mKey = nullptr;
     mutable UString* mClipPlaneKey = nullptr;
-    mutable int mKeyStamp = -1;
+    mutable std::int64_t mKeyStamp = -1;
     mutable bool mFormatDirty = true;
     /// The composite key of the stage set for which the format was found.
     mutable UString* mFormatStageKey = nullptr;

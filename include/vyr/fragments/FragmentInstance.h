@@ -5,6 +5,7 @@
 #include "vyr/objects/List.h"
 
 #include <atomic>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,8 @@ class MaterialInstance;
 /// One constant block of a compiled effect that holds an instance's values. Tags are scene stamps; -1 is
 /// never.
 struct CBInstance {
-    int modifiedTag = -1;
-    int realizedTag = -1;
+    std::int64_t modifiedTag = -1;
+    std::int64_t realizedTag = -1;
     IParameterActivationTarget* constantBlock = nullptr;
 
     bool operator==(const CBInstance&) const = default;
@@ -59,12 +60,16 @@ public:
     virtual ALocale* Locale() const { return nullptr; }
 
     /// Announces that values changed in the scene of this stamp: the instance's, and those of block `index`.
-    void StampModified(int index, int stamp);
+    void StampModified(int index, std::int64_t stamp);
     /// Records when values were handed to the effect, in the same way.
-    void SetRealizedTag(int index, int tag);
+    void SetRealizedTag(int index, std::int64_t tag);
     /// The instance's tag for a negative index, else the block's; -1 beyond the blocks.
-    int ModifiedTag(int index) const { return index < 0 ? mModifiedTag : BlockAt(index).modifiedTag; }
-    int RealizedTag(int index) const { return index < 0 ? mRealizedTag : BlockAt(index).realizedTag; }
+    std::int64_t ModifiedTag(int index) const {
+        return index < 0 ? mModifiedTag : BlockAt(index).modifiedTag;
+    }
+    std::int64_t RealizedTag(int index) const {
+        return index < 0 ? mRealizedTag : BlockAt(index).realizedTag;
+    }
 
     int ConstantBlockCount() const { return mCBInstances.Count(); }
     IParameterActivationTarget* ConstantBlock(int index) const { return BlockAt(index).constantBlock; }
@@ -78,7 +83,7 @@ protected:
     static void CountChange() { sChanges.fetch_add(1, std::memory_order_relaxed); }
 
     UString* mKey = nullptr;
-    int mKeyStamp = -1;
+    std::int64_t mKeyStamp = -1;
     CBInstanceList mCBInstances;
 
 private:
@@ -88,8 +93,8 @@ private:
     static std::atomic<unsigned> sChanges;
 
     AutoPtr<AFragment, Atomic> mShaderFragment;
-    int mModifiedTag = -1;
-    int mRealizedTag = -1;
+    std::int64_t mModifiedTag = -1;
+    std::int64_t mRealizedTag = -1;
 };
 
 /// An instance that a graphic scheme or a stage set wires into the graph of every material that it serves.
@@ -167,7 +172,7 @@ public:
 
     /// Names the shader code that the instance contributes. The key is kept until `StampModified` announces a
     /// later change, and for as long as `stamp` stays the same.
-    virtual UString* Key(int stamp, const GraphicScheme& scheme);
+    virtual UString* Key(std::int64_t stamp, const GraphicScheme& scheme);
 
     /// Wires the instance into the material's graph and appends the inputs that must be cut afterwards.
     /// `scratch` carries state from one instance to the next.
@@ -187,7 +192,7 @@ protected:
     BaseName mBaseName;
 
 private:
-    void MarkRealized(int sceneStamp);
+    void MarkRealized(std::int64_t sceneStamp);
 
     UString* mTargetParamName = nullptr;
 };

@@ -134,7 +134,7 @@ public:
     /// @{
     /// Rebuilds the key if anything behind it changed. Apart from `ReceiveShadow`, changes are looked for
     /// only when `stamp`, the device's scene stamp, has advanced.
-    void UpdateCompositeKey(int stamp) {
+    void UpdateCompositeKey(std::int64_t stamp) {
         // Every draw asks; within a scene, without a setting of cone tracing before or now, the key stands
         // unless the reception of shadows changed.
         if (stamp > mKeyStamp || mReceiveShadowChanged || mConeTracingKey || mVoxelConeTracing.Get()) {
@@ -143,7 +143,7 @@ public:
     }
     UString* CompositeKey() const final { return mCompositeKey; }
     /// The key of the activated instances.
-    void UpdateActivateCompositeKey(int stamp);
+    void UpdateActivateCompositeKey(std::int64_t stamp);
     UString* ActivateCompositeKey() const final { return mActivateCompositeKey; }
     /// @}
 
@@ -174,7 +174,7 @@ public:
     /// an activated instance refreshes its fragment at every draw.
     bool ActivationRepeats() const { return mActivationRepeats; }
     /// The sum of the activated lights' ambient colours, kept for a stamp; a negative stamp always sums.
-    virtual vec3<float> UpdateAmbientShader(int stamp);
+    virtual vec3<float> UpdateAmbientShader(std::int64_t stamp);
 
     /// @name Light data for shaders
     /// @{
@@ -226,13 +226,16 @@ private:
     void MarkInstancesChanged();
     void CountActivationChange();
     /// The work of `UpdateCompositeKey` once it may have to look.
-    void RebuildCompositeKey(int stamp);
+    void RebuildCompositeKey(std::int64_t stamp);
     /// The last listed image-based-lighting instance; -1 when there is none.
     int FindImageBasedLighting() const;
     bool AnyInstanceModified() const;
-    UString* BuildCompositeKey(int stamp);
+    UString* BuildCompositeKey(std::int64_t stamp);
     UString** NamesOf(int sortedIndex) const { return mNames.Data() + mNameStarts[sortedIndex]; }
     void CountLights();
+    /// Notes whether the sorted list holds lights; answers whether it or the last sorting did, so that the
+    /// ambient sum may differ.
+    bool TakeSortedLights();
     /// The sorted instances that are drawn, by their sorted index.
     template <class Visit>
     void ForEachActivated(Visit visit);
@@ -253,7 +256,7 @@ private:
 
     UString* mCompositeKey = VYR_NAME(L"");
     UString* mActivateCompositeKey = VYR_NAME(L"");
-    int mKeyStamp = -1;
+    std::int64_t mKeyStamp = -1;
     bool mContentChanged = false;
     bool mReceiveShadowChanged = false;
 
@@ -275,10 +278,12 @@ private:
     int mShadowedStart = 0;
     int mShadowedCount = 0;
 
-    int mAmbientStamp = -1;
+    std::int64_t mAmbientStamp = -1;
     vec3<float> mAmbientColor{0, 0, 0};
     /// Set by every change of the lights, so that the ambient sum is sent again.
     bool mLightsChanged = false;
+    /// Whether the last sorting kept a light.
+    bool mSortedAnyLight = false;
     unsigned mActivationRevision = 0;
     bool mActivationRepeats = false;
 

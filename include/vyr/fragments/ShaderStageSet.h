@@ -74,7 +74,7 @@ public:
     void SetupDefaultInstances();
 
     /// Rebuilds the key if `stamp`, the device's scene stamp, has advanced and anything behind it changed.
-    void UpdateCompositeKey(int stamp);
+    void UpdateCompositeKey(std::int64_t stamp);
     /// The empty text while no instance counts.
     UString* CompositeKey() const { return mCompositeKey; }
 
@@ -98,11 +98,11 @@ protected:
 private:
     bool IsEnabled(EShaderType type) const { return TestFlag(ShaderTypeToFlag(type)); }
     bool KeyIsStale() const;
-    UString* BuildCompositeKey(int stamp) const;
+    UString* BuildCompositeKey(std::int64_t stamp) const;
 
     FragmentInstanceList mInstances;
     UString* mCompositeKey = VYR_NAME(L"");
-    int mKeyStamp = -1;
+    std::int64_t mKeyStamp = -1;
     bool mChanged = false;
     std::uint32_t mKeyFlags = 0;
 };

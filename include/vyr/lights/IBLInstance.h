@@ -38,7 +38,7 @@ public:
 
     void UniqueID(UniqueIDGenerator& generator, ListOfPUStrings& names) override;
     void Activate(ADrawContext& context, EffectEx* effect, UString**& names, bool force) override;
-    UString* Key(int stamp, const GraphicScheme& scheme) override;
+    UString* Key(std::int64_t stamp, const GraphicScheme& scheme) override;
     bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                         _ArrayList<InParameter*>& connectedInputs, UString** names,
                         const GraphicScheme& scheme) override;

@@ -32,8 +32,14 @@ public:
                         const GraphicScheme& scheme) override;
 
     bool Enabled() const { return mEnabled; }
-    /// A light switched is a change of the schemes that hold it, which they take at their next scene.
+    /// A light or an environment switched is a change of the schemes that hold it, which they take at their
+    /// next scene; one switched off is drawn as if it were not in them.
     void Enabled(bool on) { mSwitched |= std::exchange(mEnabled, on) != on; }
+    /// Stamps the instance modified at the scene stamp `stamp` when it was switched since, so that every
+    /// scheme holding it sorts and keys again. Called by each scheme that keys with the instance; a scheme
+    /// that keyed with it in this scene already would not see a tag of the same stamp, so a switch made
+    /// since waits for the next scene.
+    void StampSwitch(std::int64_t stamp);
     bool IsPhysicalLight() const { return mIsPhysicalLight; }
     void IsPhysicalLight(bool on) { mIsPhysicalLight = on; }
 
@@ -43,13 +49,11 @@ public:
     void LightWorld(SharedMatrix* matrix);
     SharedMatrix* LightWorld() const { return mLightWorld; }
 
-protected:
-    /// Whether the instance was switched on or off since the last call.
-    bool TakeSwitch() { return std::exchange(mSwitched, false); }
-
 private:
     bool mEnabled = true;
     bool mSwitched = false;
+    /// The scene stamp at which a scheme last keyed with the instance.
+    std::int64_t mKeyedStamp = -1;
     bool mIsPhysicalLight = false;
     AutoPtr<SharedMatrix, Atomic> mLightWorld;
 };
@@ -91,7 +95,7 @@ public:
 
     void UniqueID(UniqueIDGenerator& generator, ListOfPUStrings& names) override;
     void Activate(ADrawContext& context, EffectEx* effect, UString**& names, bool force) override;
-    UString* Key(int stamp, const GraphicScheme& scheme) override;
+    UString* Key(std::int64_t stamp, const GraphicScheme& scheme) override;
     bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                         _ArrayList<InParameter*>& connectedInputs, UString** names,
                         const GraphicScheme& scheme) override;
@@ -103,7 +107,7 @@ public:
     /// through the properties, or straight into the light's or its shadower's fragment, since, so that every
     /// effect that holds them copies them again. Values written after the light was activated in that scene
     /// wait for the next one.
-    void StampChanges(int stamp);
+    void StampChanges(std::int64_t stamp);
 
     /// Fills the light's record for the light cache, its position in the context's world locale. False, with
     /// nothing written, for a light whose values are not all finite.
@@ -147,9 +151,7 @@ private:
     AutoPtr<AShadower, Atomic> mShadower;
     AutoPtr<AShadower, Atomic> mAlterShadower;
     /// The scene stamp of the last activation.
-    int mActivationStamp = -1;
-    /// The scene stamp at which a scheme last keyed with the light.
-    int mKeyedStamp = -1;
+    std::int64_t mActivationStamp = -1;
     /// Whether the key was made for a scheme that receives shadows: a light may be in schemes of both kinds,
     /// whose keys for it differ as their wirings do.
     bool mKeyReceivesShadow = true;

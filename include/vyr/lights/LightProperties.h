@@ -162,7 +162,7 @@ public:
     bool Position(const vec3<float>& position, ALocale* locale);
     bool Position(const vec3<double>& position, ALocaleStrategy* strategy);
     vec3<float> Direction() const { return mDirection.Effective(); }
-    /// Normalised unless its length is within 1% of 1; a zero direction is refused.
+    /// Normalised unless its length is within 1% of 1; a zero direction is refused with a warning.
     bool Direction(const vec3<float>& direction);
     /// The full inner and outer angles, in radians.
     vec2<float> SpotlightCone() const;
@@ -227,7 +227,8 @@ public:
 
     /// Whether the light adds nothing: a cone of zero width, black in all three colours, or a value that is
     /// not finite, which would make whatever it lights black. A point or spot light whose attenuation is all
-    /// zeros counts as not finite, since it divides by it.
+    /// zeros counts as not finite, since it divides by it, and so does a light that shines along a direction
+    /// of (0, 0, 0), which has no unit direction.
     bool IsDegenerate() const;
     /// Whether every light value that shaders read (colours, position, direction, cone, attenuation and
     /// range, and those of a photometric holder) is finite, and so are the unit direction and the falloff
@@ -263,10 +264,15 @@ private:
     static constexpr std::uint32_t TYPE_MASK = 0xFF;
     static constexpr std::uint32_t SHADOW_LIGHT_FLAG = 0x100;
 
+    /// `AssignValues`; a direction of (0, 0, 0) is taken as the light's, which then points nowhere, only when
+    /// `noDirectionCounts`, and is refused otherwise.
+    void AssignValues(const BasicLightValues& values, bool noDirectionCounts);
+
     /// `IsFinite`, with the colour, the specular colour and the cone's cosines already read.
     bool IsFiniteWith(const vec3<float>& color, const vec3<float>& specular,
                       const vec2<float>& cosines) const;
-    /// Whether the direction's squared length, from which shaders derive the unit direction, is finite.
+    /// Whether the direction's squared length, from which shaders derive the unit direction, is finite, and
+    /// the direction is not (0, 0, 0) where the light shines along it.
     bool DerivesFinite() const;
     /// The effective values as a record.
     BasicLightValues EffectiveValues() const;
@@ -288,6 +294,8 @@ private:
     void WarnIfNotFinite();
     /// Whether the light divides by an attenuation of all zeros.
     bool FallsOffInfinitely() const;
+    /// Whether the light is of a kind that shines along its direction, and that direction is (0, 0, 0).
+    bool PointsNowhere() const;
 
     ALocale* mLocale = nullptr;
     std::uint32_t mTypeWord = 0;
@@ -313,6 +321,8 @@ private:
     bool mNotFinite = false;
     /// Within `AssignValues`, whose steps see a light that is only partly assigned.
     bool mAssigning = false;
+    /// Whether the light was given a direction of (0, 0, 0), and no other since.
+    bool mNoDirection = false;
 };
 
 } // namespace Vyr::Devices

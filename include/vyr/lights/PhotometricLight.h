@@ -89,8 +89,10 @@ public:
     /// Whether every value that the record is made from is finite: the intensity over the physical scale, the
     /// scaling over the units multiplier and a spot mode's cone and attenuation among them.
     bool IsFinite() const;
+    /// Whether the lighting mode shines along the light's direction, and that direction is (0, 0, 0).
+    bool PointsNowhere() const;
     /// The light cache's record, from the record as it stands. False, with nothing written, while the light
-    /// is not finite.
+    /// is not finite or points nowhere.
     virtual bool GetShadingData(ADrawContext& context, LightShadingData& record) const;
     /// Refreshes the record and hands it, and the web texture, to the fragment's inputs.
     bool ActivateShadeFragment(AFragment* fragment, ADrawContext* context);
@@ -98,7 +100,7 @@ public:
     /// An instance on the light's own fragment graph; the caller owns it.
     PhotometricLightInstance* CreateLightInstance();
     /// Refreshes the instance's fragment, or gives it a new graph; false without one.
-    bool UpdateFragmentInstance(int tag, AFragmentInstance* instance);
+    bool UpdateFragmentInstance(std::int64_t tag, AFragmentInstance* instance);
     /// A standard point or spot light that looks much like this one; the caller owns it.
     LightInstance* CreateFallBackLightInstance() const;
 

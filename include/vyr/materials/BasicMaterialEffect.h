@@ -241,7 +241,7 @@ private:
 
     /// What the last key computation saw of the scene.
     struct KeyState {
-        int sceneStamp = 0;
+        std::int64_t sceneStamp = 0;
         std::uint8_t receiveShadow = 1;
         LightCounts lightCounts = {0, 0, 0};
         LightSet* lightSet = nullptr;

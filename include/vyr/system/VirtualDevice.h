@@ -228,12 +228,13 @@ public:
     /// Says, once a root device, that a draw came outside a scene, and what waits for the scene's end.
     [[gnu::cold]] void TellDrawnOutsideScene();
     /// The scene counter, one for all devices: a light or material stamped while one device draws is then
-    /// newer than what every other device's effects have taken. It starts at 1 with the first device alive.
-    int SceneStamp() const;
+    /// newer than what every other device's effects have taken. It starts at 1 with the first device alive,
+    /// and is wide enough never to wrap, so that every later scene compares as later wherever it started.
+    std::int64_t SceneStamp() const;
     /// Moves the counter forward to `stamp`; a stamp behind the counter is refused with a warning.
-    void SceneStamp(int stamp);
+    void SceneStamp(std::int64_t stamp);
     /// Raises the counter by one and answers the new value.
-    int NextSceneStamp();
+    std::int64_t NextSceneStamp();
     ///@}
 
     /// \name States

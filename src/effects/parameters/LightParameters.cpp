@@ -512,7 +512,7 @@ void SorbelAmbientColor(ADrawContext& context, const AParameter& parameter, Targ
 
 void UberAmbientColor(ADrawContext& context, const AParameter& parameter, Target& target) {
     // Without a device there is no scene to cache the sum for: it is summed afresh.
-    const int stamp = context.HasVirtualDevice() ? context.VirtualDevice().SceneStamp() : -1;
+    const std::int64_t stamp = context.HasVirtualDevice() ? context.VirtualDevice().SceneStamp() : -1;
     target.ActivateFloat3(parameter, context.ActiveGraphicScheme().UpdateAmbientShader(stamp));
 }
 

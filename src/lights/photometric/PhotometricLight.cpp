@@ -257,9 +257,15 @@ bool PhotometricLight::IsFinite() const {
            AllFinite(mScaling / mUnitsMultiplier) && spotFinite;
 }
 
+bool PhotometricLight::PointsNowhere() const {
+    // Only the isotropic mode shines alike in every direction.
+    const ALightingMode* mode = mMode;
+    return mode && mode->Mode() != ELightingMode::Isotropic && mDirection == vec3<float>(0, 0, 0);
+}
+
 bool PhotometricLight::GetShadingData(ADrawContext&, LightShadingData& record) const {
     // The cache's empty record lights nothing, where this one would make whatever it reaches black.
-    if (!IsFinite()) {
+    if (!IsFinite() || PointsNowhere()) {
         return false;
     }
     const Raw& raw = *mDescription.raw;
@@ -355,7 +361,7 @@ PhotometricLightInstance* PhotometricLight::CreateLightInstance() {
     return instance;
 }
 
-bool PhotometricLight::UpdateFragmentInstance(int tag, AFragmentInstance* instance) {
+bool PhotometricLight::UpdateFragmentInstance(std::int64_t tag, AFragmentInstance* instance) {
     if (!instance) {
         return false;
     }

@@ -110,7 +110,7 @@ IRenderEffect* EffectCache::Acquire(MaterialInstance* material, const AFragmentE
         return nullptr;
     }
     AVirtualDevice& target = DeviceOrOwn(device);
-    const int stamp = VirtualDevice()->SceneStamp();
+    const std::int64_t stamp = VirtualDevice()->SceneStamp();
     // The active key, which differs from the scheme's own while a light set is active, so that each set of
     // lights has its effect.
     UString* schemeKey = scheme->ActivateCompositeKey();

@@ -31,7 +31,7 @@ namespace {
 // Every device's scenes count on one counter. Tags that a draw on one device gives lights, materials and
 // schemes are compared with the stamps at which other devices' effects took their values; counters of their
 // own would let a device that is behind in scenes stamp a change older than what another has taken.
-std::atomic<int> sSceneStamp = 1;
+std::atomic<std::int64_t> sSceneStamp = 1;
 std::atomic<int> sRootDevices = 0;
 
 template <class T>
@@ -187,14 +187,14 @@ void AVirtualDevice::CrawlCaches() {
     crawl(ObjModel::mPercentageForLowMemoryFreeCrawl);
 }
 
-int AVirtualDevice::SceneStamp() const {
+std::int64_t AVirtualDevice::SceneStamp() const {
     return sSceneStamp.load(std::memory_order_relaxed);
 }
 
 // What was stamped with a later scene would count as newer than every change made after the stamp went back,
 // and those changes would never be taken: a stamp only moves forward.
-void AVirtualDevice::SceneStamp(int stamp) {
-    int current = sSceneStamp.load(std::memory_order_relaxed);
+void AVirtualDevice::SceneStamp(std::int64_t stamp) {
+    std::int64_t current = sSceneStamp.load(std::memory_order_relaxed);
     while (current <= stamp) {
         if (sSceneStamp.compare_exchange_weak(current, stamp, std::memory_order_relaxed)) {
             return;
@@ -203,7 +203,7 @@ void AVirtualDevice::SceneStamp(int stamp) {
     ObjModel::Warning(L"The scene stamp cannot move back.");
 }
 
-int AVirtualDevice::NextSceneStamp() {
+std::int64_t AVirtualDevice::NextSceneStamp() {
     return sSceneStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 

@@ -160,7 +160,7 @@ void LayeredEffect::LayeredEffectInstanceImp::InvalidateLayerMaps() {
     MarkMapsStale();
 }
 
-bool LayeredEffect::LayeredEffectInstanceImp::ResetPassMapIfStale(int sceneStamp) const {
+bool LayeredEffect::LayeredEffectInstanceImp::ResetPassMapIfStale(std::int64_t sceneStamp) const {
     const Threads::Lock lock(mLock);
     CheckForChanges();
     if (std::exchange(mPassStamp, sceneStamp) == sceneStamp) {

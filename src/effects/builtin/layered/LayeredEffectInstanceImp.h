@@ -38,12 +38,12 @@ public:
     /// @name For the effect, which builds the pass map
     /// @{
     /// True once per scene and once after each change: the map has been emptied, to be filled again.
-    bool ResetPassMapIfStale(int sceneStamp) const;
+    bool ResetPassMapIfStale(std::int64_t sceneStamp) const;
     std::vector<LayerMapEntry>& PassMap() const { return mPassMap; }
     /// @}
 
 private:
-    static constexpr int kStale = -1;
+    static constexpr std::int64_t kStale = -1;
 
     /// These three need the lock.
     void MarkMapsStale() const;
@@ -52,7 +52,7 @@ private:
 
     mutable Threads::SpinMutex mLock;
     mutable std::vector<LayerMapEntry> mPassMap;
-    mutable int mPassStamp = kStale;
+    mutable std::int64_t mPassStamp = kStale;
     mutable std::vector<LayerMapEntry> mTextureMap;
     mutable bool mTextureMapIsStale = true;
 };
