@@ -44,7 +44,7 @@ constexpr int kHeight = 440;
 // ---- Where things are ----------------------------------------------------------------------------------
 
 /// The camera looks from kEye at kTarget, with a vertical field of view of kFov (radians).
-constexpr vec3<float> kEye{0, 2.1f, -4.3f}, kTarget{0, 0.25f, 0.2f};
+constexpr vec3<float> kEye{0, 3.1f, -3.6f}, kTarget{0, 0, 0.45f};
 constexpr float kFov = 0.62f;
 
 /// The balls stand on the floor (y = 0) in a row along x: basic, advanced, polished, rough and brushed metal.
@@ -59,7 +59,7 @@ constexpr vec3<float> BallCentre(int ball) {
 }
 
 /// The wooden floor covers x from -kFloorHalf.x to kFloorHalf.x and z from -kFloorHalf.y to kFloorHalf.y.
-constexpr vec2<float> kFloorHalf{3.2f, 2.2f};
+constexpr vec2<float> kFloorHalf{5.2f, 5.2f};
 
 /// Where the downlight hangs, pointing straight down.
 constexpr vec3<float> kDownlightAt{1.35f, 1.4f, -0.9f};
@@ -122,7 +122,7 @@ constexpr int kMapSize = 256;
 
 /// Draws the depth that the key light sees of the balls into a map with the stock depth-map effect, and
 /// gives the light the map and the transform from the world to the light's clip space.
-inline void DrawShadowMap(ADrawContext& context, BasicLightValues& light, EffectInstance* depthMap,
+inline void DrawShadowMap(ADrawContext& context, BasicLightValues& light,
                           const std::array<AutoPtr<RenderItem>, kBalls>& casters) {
     AVirtualDevice& device = context.VirtualDevice();
     ATarget* const color = device.Target(0);
@@ -142,8 +142,9 @@ inline void DrawShadowMap(ADrawContext& context, BasicLightValues& light, Effect
     device.SetViewport(&mapViewport);
     device.ClearTargets(EClearFlags::All, vec4<float>(1)); // nothing nearer than the far plane
     camera->Activate(context);
+    // The casters are items of their own, which already carry the depth map's look: an item has one look,
+    // and setting this one on the items that the camera draws would leave them drawing depth from then on.
     for (const AutoPtr<RenderItem>& caster : casters) {
-        caster->EffectInst(depthMap);
         caster->Draw(context, true);
     }
     Sys::Drawing().FlushConsolidated(context);
@@ -195,16 +196,17 @@ inline AutoPtr<EffectInstance> GlossyBlue(AVirtualDevice& device) {
 
 /// A Marvane metal. Roughness spreads the highlight. Anisotropy keeps the roughness along the mesh's tangent
 /// and smooths the surface across it, as brushing does along grooves that run across the tangent: the
-/// highlight is drawn out along the tangent, across the grooves.
+/// highlight is drawn out along the tangent, across the grooves. A metal shows little but what it mirrors:
+/// the lights, and `surroundings`, the grey of what is around it.
 inline AutoPtr<EffectInstance> Metal(AVirtualDevice& device, const vec3<float>& reflectance, float roughness,
-                                     float anisotropy) {
+                                     float anisotropy, float surroundings = 0.3f) {
     MarvaneMaterial material;
     material.MaterialType(MarvaneMaterial::Metal);
     material.MetalReflectance(ColorSource(reflectance));
     material.SurfaceRoughness(FloatSource(roughness));
     material.SurfaceAnisotropy(FloatSource(anisotropy));
     AutoPtr<EffectInstance> look = material.ToEffectInstance(device);
-    Surroundings(*look, 0.3f);
+    Surroundings(*look, surroundings);
     return look;
 }
 
@@ -233,21 +235,25 @@ public:
     Scene(AVirtualDevice& device, const wchar_t* profileFile) {
         const AutoPtr<SimpleMesh> ball = Tessellate(device, 64, 32, Sphere, true);
         const std::array<AutoPtr<EffectInstance>, kBalls> looks = {
-            RedPlastic(device), GlossyBlue(device), Metal(device, {0.98f, 0.78f, 0.42f}, 0.15f, 0),
+            RedPlastic(device), GlossyBlue(device),
+            // Polished gold in dim surroundings mirrors a dark olive; brighter ones show its colour.
+            Metal(device, {1.0f, 0.77f, 0.32f}, 0.25f, 0, 0.65f),
             Metal(device, {0.95f, 0.62f, 0.5f}, 0.45f, 0),
             Metal(device, {0.8f, 0.8f, 0.82f}, kBrushedRoughness, kBrushedAnisotropy)};
+        mDepthMap = NewStockInstance<DepthMapEffectInstance>(device, L"Stock_DepthMap");
+        // Moves what the map holds a little away from the light, so that a lit face is not its own blocker.
+        mDepthMap->ConstantBias(0.004f);
+        mDepthMap->SlopeBiasFlag(true);
+        // Each ball is two items on one mesh and one matrix: the one that the camera draws with the ball's
+        // look, and the one that the shadow map draws with the depth map's.
         for (int i = 0; i < kBalls; ++i) {
             mBalls[i] = Item(ball, looks[i], Scale(kBallRadius, BallCentre(i)));
-            mCasters[i] = Item(ball, nullptr, Scale(kBallRadius, BallCentre(i)));
+            mCasters[i] = Item(ball, mDepthMap, Scale(kBallRadius, BallCentre(i)));
         }
         const Surface floor = [](float u, float v) {
             return SurfacePoint{.position = {kFloorHalf.x * (2 * u - 1), 0, kFloorHalf.y * (1 - 2 * v)}};
         };
         mFloor = Item(Tessellate(device, 16, 16, floor, true), Wood(device), ADevMatrix());
-        mDepthMap = NewStockInstance<DepthMapEffectInstance>(device, L"Stock_DepthMap");
-        // Moves what the map holds a little away from the light, so that a lit face is not its own blocker.
-        mDepthMap->ConstantBias(0.004f);
-        mDepthMap->SlopeBiasFlag(true);
         if (profileFile) {
             mDownlight = Downlight(device, profileFile);
         }
@@ -259,7 +265,7 @@ public:
         BasicLightValues key = KeyLight();
         key.castsShadow = shadow;
         if (shadow) {
-            DrawShadowMap(context, key, mDepthMap, mCasters);
+            DrawShadowMap(context, key, mCasters);
         }
         const AutoPtr<LightInstance> keyLight = new LightInstance(key);
         // The first light of the scheme is the one whose shadow the basic material takes.

@@ -8,11 +8,13 @@
 #include "vyr/draw/RenderItem.h"
 #include "vyr/effects/builtin/DepthMapEffect.h"
 #include "vyr/lights/LightInstance.h"
+#include "vyr/lights/LightingMode.h"
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
 #include "vyr/materials/MaterialSources.h"
+#include "vyr/objects/UString.h"
 #include "vyr/states/StateCaches.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -25,9 +27,10 @@ using namespace Devices;
 
 namespace {
 
-// Coarse enough that the filter's blend between neighbouring texels spans some pixels of the picture: with
-// texels smaller than a pixel the edge is as hard as no filter's, stepping from pixel to pixel.
-constexpr int kMapSize = 256;
+// Coarse enough that the filter's blend between neighbouring texels spans several pixels of the picture, so
+// that the shadow's edge is soft: with texels smaller than a pixel the edge is as hard as no filter's,
+// stepping from pixel to pixel.
+constexpr int kMapSize = 64;
 
 /// A rectangle at height y, facing up, with its tangent frame along x and z.
 AutoPtr<SimpleMesh> Flat(AVirtualDevice& device, const vec2<float>& from, const vec2<float>& to, float y) {
@@ -59,12 +62,13 @@ AutoPtr<SimpleMesh> Flat(AVirtualDevice& device, const vec2<float>& from, const 
                           indices.ToIndexBuffer(&device, false));
 }
 
-/// No light from the surroundings: the scene's lights are all the light there is.
-void NoEnvironment(EffectInstance& look) {
+/// A grey of `level` from everywhere, which a metal mirrors; at 0 the scene's lights are all the light there
+/// is.
+void Surroundings(EffectInstance& look, float level) {
     for (const wchar_t* name : {L"IrradianceEnv", L"SpecularEnv", L"SpecularEnv1"}) {
         const int index = look.Values().Parameters().IndexOfName(Intern(name));
         if (index >= 0) {
-            look.Values().Value(index, vec3<float>(0, 0, 0));
+            look.Values().Value(index, vec3<float>(level, level, level));
         }
     }
 }
@@ -79,32 +83,37 @@ AutoPtr<EffectInstance> Basic(AVirtualDevice& device, const vec3<float>& diffuse
     return AutoPtr<EffectInstance>(look.Get());
 }
 
-AutoPtr<EffectInstance> Advanced(AVirtualDevice& device) {
+AutoPtr<EffectInstance> Advanced(AVirtualDevice& device, const vec3<float>& diffuse, float specularLevel) {
     AdvancedMaterial material;
-    material.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.5f, 0.85f)));
+    material.DiffuseColor(ColorSource(diffuse));
     material.SpecularColor(ColorSource(vec3<float>(1, 1, 1)));
-    material.SpecularLevel(FloatSource(0.4f));
+    material.SpecularLevel(FloatSource(specularLevel));
     material.SpecularGlossiness(FloatSource(0.6f));
     AutoPtr<EffectInstance> look = material.ToEffectInstance(device);
-    NoEnvironment(*look);
+    Surroundings(*look, 0);
     return look;
 }
 
 AutoPtr<EffectInstance> Metal(AVirtualDevice& device) {
     MarvaneMaterial material;
     material.MaterialType(MarvaneMaterial::Metal);
-    material.MetalReflectance(ColorSource(vec3<float>(0.95f, 0.72f, 0.35f)));
-    material.SurfaceRoughness(FloatSource(0.7f));
+    material.MetalReflectance(ColorSource(vec3<float>(1.0f, 0.77f, 0.32f)));
+    material.SurfaceRoughness(FloatSource(0.35f));
     AutoPtr<EffectInstance> look = material.ToEffectInstance(device);
-    NoEnvironment(*look);
+    // A metal shows little but what it mirrors: in black surroundings, only the lights' highlights.
+    Surroundings(*look, 0.55f);
     return look;
 }
 
 AutoPtr<EffectInstance> Wood(AVirtualDevice& device) {
     MarvaneWoodMaterial material;
     material.RingThickness(0.05f);
+    material.EarlywoodColor({0.85f, 0.58f, 0.32f});
+    // Without it the wood's diffuse is a physically based one, a third as bright as the other families' under
+    // the same lights.
+    material.UsePhysicallyBasedDiffuse(false);
     AutoPtr<EffectInstance> look = material.ToEffectInstance(device);
-    NoEnvironment(*look);
+    Surroundings(*look, 0);
     return look;
 }
 
@@ -116,7 +125,7 @@ BasicLightValues LitFamilies::Spot() {
     spot.castsShadow = true;
     spot.color = spot.specularColor = {1, 0.93f, 0.8f};
     spot.ambientColor = {0, 0, 0};
-    spot.position = {0.3f, 2.2f, -0.3f};
+    spot.position = {0, 2.2f, -0.3f};
     spot.direction = Normalize(vec3<float>(0, 0, 0.1f) - spot.position);
     spot.spotCone = {1.7f, 2.1f};
     return spot;
@@ -126,11 +135,26 @@ BasicLightValues LitFamilies::Bulb() {
     BasicLightValues bulb;
     bulb.type = ELightType::Point;
     bulb.color = bulb.specularColor = {0.3f, 0.4f, 0.65f};
-    // A little even light, which the spot's shadow leaves: the basic material's shadow darkens every light of
-    // its pass, so without it the floor's shadow would be black.
+    // A little even light besides, which the spot's shadow leaves.
     bulb.ambientColor = {0.1f, 0.12f, 0.18f};
     bulb.position = {-1.6f, 0.8f, -0.9f};
     return bulb;
+}
+
+AutoPtr<PhotometricLight> LitFamilies::Downlight(AVirtualDevice& device, const wchar_t* profileFile) {
+    const AutoPtr<IESLightingMode> profile = new IESLightingMode(Intern(profileFile));
+    // A profile read from a file has no web texture until it makes one for the device; without it the light
+    // gives nothing.
+    if (!profile->GenerateTexture(&device)) {
+        return nullptr;
+    }
+    AutoPtr<PhotometricLight> light =
+        new PhotometricLight(Intern(L"downlight"), profile, AutoPtr<ALightShape>(new PointLightShape));
+    light->LightPosition(kDownlightAt, static_cast<ALocale*>(nullptr));
+    light->LightDirection({0, -1, 0});
+    light->LightColor({1.0f, 0.62f, 0.28f});
+    light->LightIntens(2.0f);
+    return light;
 }
 
 ADevMatrix LitFamilies::View() {
@@ -150,10 +174,11 @@ LitFamilies::LitFamilies(AVirtualDevice& device, bool spot, bool bulb)
         mPatches[i] = Flat(device, {kPatchX[i] - kPatchHalf, -kPatchHalf},
                            {kPatchX[i] + kPatchHalf, kPatchHalf}, kPatchLift);
     }
-    mFloorLook = Basic(device, {0.55f, 0.55f, 0.58f}, {0, 0, 0});
+    // A matt grey floor of the advanced material, which takes the downlight; the basic material takes none.
+    mFloorLook = Advanced(device, {0.55f, 0.55f, 0.58f}, 0);
     mTileLook = Basic(device, {0.9f, 0.9f, 0.9f}, {0, 0, 0});
-    mLooks = {Basic(device, {0.85f, 0.3f, 0.2f}, {0.6f, 0.6f, 0.6f}), Advanced(device), Metal(device),
-              Wood(device)};
+    mLooks = {Basic(device, {0.85f, 0.3f, 0.2f}, {0.6f, 0.6f, 0.6f}),
+              Advanced(device, {0.2f, 0.5f, 0.85f}, 0.4f), Metal(device), Wood(device)};
     // The depth that the light's camera sees, into red, where the shadow test reads it.
     mDepthLook =
         AutoPtr<EffectInstance>(NewStockInstance<DepthMapEffectInstance>(device, L"Stock_DepthMap").Get());

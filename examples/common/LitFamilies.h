@@ -35,6 +35,12 @@ public:
     static Devices::BasicLightValues Spot();
     static Devices::BasicLightValues Bulb();
 
+    /// A downlight whose IES profile narrows its beam to a warm pool on the floor in front of the basic and
+    /// the advanced patch, at kDownlightAt; none when the profile cannot be read.
+    static Objects::AutoPtr<Devices::PhotometricLight> Downlight(Devices::AVirtualDevice& device,
+                                                                 const wchar_t* profileFile);
+    static constexpr vec3<float> kDownlightAt{-1.0f, 1.3f, -0.55f};
+
     LitFamilies(Devices::AVirtualDevice& device, bool spot, bool bulb);
 
     /// Only the patch of one family, or all of the scene.

@@ -161,6 +161,9 @@ private:
     void CreateDeviceObjects();
     AFXEffect* Compile(EffectText::ReadResult read, const KString& technique);
     AFXEffect* ReportCompileError(std::string reason);
+    /// A file that cannot be read is no compile failure, and is told as such.
+    AFXEffect* ReportUnreadableFile(const std::string& file, std::string reason);
+    AFXEffect* RecordCompileError(std::string reason);
 
     std::shared_ptr<const ADeviceEnumerator> mEnumerator;
     std::shared_ptr<ACreationParameters> mParameters;

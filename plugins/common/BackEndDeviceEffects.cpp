@@ -59,7 +59,8 @@ AFXEffect* BackEndDevice::NewFXEffect(const ShaderSourceFile* files, int count, 
 
 AFXEffect* BackEndDevice::Compile(EffectText::ReadResult read, const KString& technique) {
     if (!read.effect) {
-        return ReportCompileError(std::move(read.error));
+        return read.unreadableFile.empty() ? ReportCompileError(std::move(read.error))
+                                           : ReportUnreadableFile(read.unreadableFile, std::move(read.error));
     }
     const std::vector<EffectText::Technique>& techniques = read.effect->techniques;
     const auto chosen = technique.IsEmpty()
@@ -82,6 +83,15 @@ AFXEffect* BackEndDevice::Compile(EffectText::ReadResult read, const KString& te
 
 AFXEffect* BackEndDevice::ReportCompileError(std::string reason) {
     ObjModel::Warning(L"Failed to compile effect.", ToWide(reason).c_str());
+    return RecordCompileError(std::move(reason));
+}
+
+AFXEffect* BackEndDevice::ReportUnreadableFile(const std::string& file, std::string reason) {
+    ObjModel::Error(L"Cannot read the effect file:", ToWide(file).c_str());
+    return RecordCompileError(std::move(reason));
+}
+
+AFXEffect* BackEndDevice::RecordCompileError(std::string reason) {
     const Threads::Lock lock(mCompileErrorLock);
     mCompileError = std::move(reason);
     ErrorString(mCompileError.c_str());

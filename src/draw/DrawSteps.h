@@ -33,9 +33,13 @@ void DrawStandard(ADrawContext& context, IRenderGeom* geometry, const EffectInst
 template <class Draw>
 [[gnu::always_inline]] inline void ForEachPass(ADrawContext& context, const EffectInstance& instance,
                                                Draw draw) {
-    IRenderEffect* effect = instance.Effect(context.VirtualDevice());
+    AVirtualDevice& device = context.VirtualDevice();
+    IRenderEffect* effect = instance.Effect(device);
     if (!effect) {
         return;
+    }
+    if (!device.DrawsInScene()) [[unlikely]] {
+        device.TellDrawnOutsideScene();
     }
     effect->Activate(context, false);
     instance.Apply(context);

@@ -4,9 +4,18 @@
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/FragmentXml.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/objects/Threads.h"
 
 namespace Vyr::Devices {
 namespace {
+
+/// Guards the list of the fragments that name a graph as their parent. Copies of one graph's members, which
+/// otherwise only read the graph, may be made on several threads at once, and each joins that list. The pool
+/// is never destroyed: a host's static destructors may still release fragments after it would be.
+Threads::SpinMutex& NamersMutex(const AFragment* graph) {
+    static const auto* const pool = new Threads::MutexPool<Threads::SpinMutex>;
+    return pool->MutexFor(graph);
+}
 
 /// The position of the first parameter with this internal name; -1 also when a foreign parameter comes first.
 int IndexOfInternalName(const AParameterSet& parameters, const UString* name) {
@@ -36,6 +45,8 @@ AFragment::AFragment(const AFragment& other)
       mDetails(other.mDetails),
       mInputs(other.mInputs),
       mOutputs(other.mOutputs) {
+    mDetails.parent = nullptr;
+    NameParent(other.mDetails.parent);
     AdoptParameters();
 }
 
@@ -58,7 +69,44 @@ AFragment& AFragment::operator=(const AFragment& other) {
 
 void AFragment::Parent(FragmentGraph* graph) {
     if (CanHaveParent(graph)) {
-        mDetails.parent = graph;
+        NameParent(graph);
+    }
+}
+
+void AFragment::NameParent(FragmentGraph* graph) {
+    AFragment* const old = mDetails.parent;
+    AFragment* const parent = graph;
+    if (parent == old) {
+        return;
+    }
+    if (old) {
+        const Threads::Lock lock(NamersMutex(old));
+        (mNamers.previous ? mNamers.previous->mNamers.next : old->mNamers.first) = mNamers.next;
+        if (mNamers.next) {
+            mNamers.next->mNamers.previous = mNamers.previous;
+        }
+        mNamers.previous = mNamers.next = nullptr;
+    }
+    if (parent) {
+        const Threads::Lock lock(NamersMutex(parent));
+        mNamers.next = parent->mNamers.first;
+        if (mNamers.next) {
+            mNamers.next->mNamers.previous = this;
+        }
+        parent->mNamers.first = this;
+    }
+    mDetails.parent = graph;
+}
+
+void AFragment::ForgetNamers() {
+    const Threads::Lock lock(NamersMutex(this));
+    while (AFragment* namer = mNamers.first) {
+        mNamers.first = namer->mNamers.next;
+        if (mNamers.first) {
+            mNamers.first->mNamers.previous = nullptr;
+        }
+        namer->mNamers.previous = namer->mNamers.next = nullptr;
+        namer->mDetails.parent = nullptr;
     }
 }
 
@@ -75,6 +123,8 @@ bool AFragment::CanHaveParent(const FragmentGraph* graph) const {
 }
 
 AFragment::~AFragment() {
+    ForgetNamers();
+    NameParent(nullptr);
     const AParameterSet none;
     DisownParameters(mInputs, none);
     DisownParameters(mOutputs, none);

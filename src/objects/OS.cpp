@@ -55,7 +55,15 @@ bool wstat(std::wstring_view name, FileStatus& status) {
     if (stat(Objects::ToUtf8(name).c_str(), &found) != 0) {
         return false;
     }
-    status = {found.st_size, found.st_mtime, S_ISDIR(found.st_mode), S_ISREG(found.st_mode)};
+    status = {found.st_size,
+              found.st_mtim.tv_sec,
+              S_ISDIR(found.st_mode),
+              S_ISREG(found.st_mode),
+              static_cast<std::int32_t>(found.st_mtim.tv_nsec),
+              found.st_ctim.tv_sec,
+              static_cast<std::int32_t>(found.st_ctim.tv_nsec),
+              static_cast<std::uint64_t>(found.st_dev),
+              static_cast<std::uint64_t>(found.st_ino)};
     return true;
 }
 

@@ -41,6 +41,10 @@ PluginHandler::Handle PluginHandler::AttachPlugin(UString* fileName) {
     return plugin;
 }
 
+KString PluginHandler::PathOf(const UString& fileName) {
+    return KString(ToWide(ModulePath(fileName).string()));
+}
+
 void* PluginHandler::GetProcAddress(Handle plugin, const char* symbol) {
     return plugin && symbol ? dlsym(plugin, symbol) : nullptr;
 }

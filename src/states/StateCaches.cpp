@@ -1,5 +1,6 @@
 #include "vyr/states/StateCaches.h"
 
+#include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Threads.h"
 #include "vyr/states/PredefinedStates.h"
@@ -24,7 +25,9 @@ IDeviceState* RenderStateCache::Acquire(UString* name) {
     const Threads::Lock lock(SyncRoot());
     const int index = IndexOf(name);
     if (index < 0) {
-        ObjModel::Error(L"does not exist");
+        // Named, so that a host can tell which of its names is mistyped.
+        ObjModel::Error(L"does not exist",
+                        KString().Add(L"(no render state is named \"", name, L"\")").Text());
         return nullptr;
     }
     return static_cast<IDeviceState*>(EntryAt(index));

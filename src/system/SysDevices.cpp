@@ -57,6 +57,11 @@ AVirtualDevice* Sys::CreateVirtualDevice(ACreationParameters* parameters) {
         ObjModel::Error(L"no creation parameters");
         return nullptr;
     }
+    if (!SysState::Get().mInitialized) [[unlikely]] {
+        // Told, but still made and handed back as it always was: a host may hold on to it.
+        ObjModel::Warning(L"A virtual device is made before Sys::Initialize, which must come first. Device:",
+                          ClassFor(*parameters) ? ClassFor(*parameters)->Text() : nullptr);
+    }
     AutoPtr<AVirtualDevice> device = NewBackEnd(ClassFor(*parameters));
     if (device) {
         if (device->Initialize(parameters) && MeetsMinimum(*device, *parameters) &&

@@ -3,6 +3,7 @@
 #include "platform/Machine.h"
 #include "system/SysState.h"
 #include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/PluginHandler.h"
 #include "vyr/system/DeviceNames.h"
@@ -88,7 +89,10 @@ void Sys::LoadPlugin(UString* library, bool alreadyInitialized) {
     const PluginHandler::Handle plugin = PluginHandler::AttachPlugin(library);
     const wchar_t* name = library ? library->Text() : nullptr;
     if (!plugin) {
-        ObjModel::Warning(L"Can't load plugin: ", name);
+        // Where it was looked for goes with it: a bare name is looked for in the plug-in folder only.
+        const KString where =
+            library ? KString().Add(L"(looked for ", PluginHandler::PathOf(*library), L")") : KString();
+        ObjModel::Warning(L"Can't load plugin: ", name, library ? where.Text() : nullptr);
         return;
     }
     if (!alreadyInitialized && !CallEntryPoint(plugin, "VyrInitialize")) {

@@ -497,9 +497,10 @@ TEST_F(TessellatedPicture, APNTriangleWithoutNormalsIsTexturedByItsBox) {
         }
         const auto steep = MeshOf(PatchList(3), {{Usage::Position, Float3, corners},
                                                  {Usage::Normal, Float3, {0, 0, 0, 0, 0, 0, 0, 0, 0}}});
-        EXPECT_THAT(Picture(steep),
-                    SamePixels(ImageOf([&, &texel = texel](float x, float y) { return y > x ? texel(x, y) : kClear; }),
-                               kOneStep, kSize))
+        EXPECT_THAT(Picture(steep), SamePixels(ImageOf([&, &texel = texel](float x, float y) {
+                                                   return y > x ? texel(x, y) : kClear;
+                                               }),
+                                               kOneStep, kSize))
             << slope.x;
     }
 }

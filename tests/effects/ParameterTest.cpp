@@ -4,6 +4,7 @@
 #include "vyr/effects/parameters/Parameter.h"
 #include "vyr/effects/parameters/ParameterInterfaces.h"
 #include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/effects/parameters/StructWrapper.h"
 #include "vyr/objects/Text.h"
 #include "vyr/textures/TextureDesc.h"
@@ -115,6 +116,37 @@ TEST(Parameter, CopyNeedsTheSameTypeAndCopyValueTheSameStorage) {
     const AutoPtr<AParameter> array = NewParameter(EType::Float3, 2);
     array->CopyValue(color);
     EXPECT_FALSE(array->IsSet());
+}
+
+// Whatever writes a parameter's own value marks it dirty and moves the count of changes, by which what was
+// sent for the parameter is known to be stale, also when the value comes from a clean source.
+TEST(Parameter, EveryWriteOfTheOwnValueIsCounted) {
+    const AutoPtr<AParameter> green = NewParameter(EType::Color);
+    green->AsFloat3(0, 1, 0);
+    green->IsDirty(false);
+    AParameterSet set;
+    set.Add(CloneOf(*green));
+    const ParameterValues values(set);
+    const struct {
+        const char* road;
+        std::function<void(AParameter&)> write;
+    } roads[] = {
+        {"a typed setter", [](AParameter& p) { p.AsFloat3(0, 1, 0); }},
+        {"Copy", [&](AParameter& p) { p.Copy(green); }},
+        {"CopyValue", [&](AParameter& p) { p.CopyValue(green); }},
+        {"CopyValue of parameter values", [&](AParameter& p) { EXPECT_TRUE(values.CopyValue(&p, 0)); }},
+        {"assignment", [&](AParameter& p) { p = *green; }},
+        {"Type", [](AParameter& p) { p.Type(EType::Float3); }},
+    };
+    for (const auto& [road, write] : roads) {
+        SCOPED_TRACE(road);
+        const AutoPtr<AParameter> parameter = NewParameter(EType::Color);
+        parameter->IsDirty(false);
+        const std::uint64_t before = AParameter::ValueChanges();
+        write(*parameter);
+        EXPECT_GT(AParameter::ValueChanges(), before);
+        EXPECT_TRUE(parameter->IsDirty());
+    }
 }
 
 // Both leave one value under an array size; the address sanitizer sees anything that reads an array there.

@@ -182,6 +182,32 @@ TEST_F(HostileGraphs, AnAssignmentNeverPutsAGraphInsideItself) {
     }
 }
 
+// A graph that goes leaves no fragment naming it, member or not: a stranger that was told it is the parent
+// and a copy of a member, which names its source's graph, forget it, and every walk outwards from them ends
+// at the fragment. The stranger is walked by both compilers too.
+TEST_F(HostileGraphs, AFragmentForgetsAParentGraphThatGoes) {
+    const AutoPtr<AFragment> stranger = Prototype("F3ToF4");
+    AutoPtr<AFragment> copy;
+    {
+        AutoPtr<FragmentGraph> graph = MakeGraph("gone");
+        const AutoPtr<AFragment> member = MakeFragment("member", {"x"});
+        graph->AddFragment(member);
+        graph->SetRoot(member->Output(0), true, false);
+        stranger->Parent(graph);
+        copy = member->Clone();
+        ASSERT_EQ(stranger->Parent(), graph.Get());
+        ASSERT_EQ(copy->Parent(), graph.Get());
+    }
+    for (AFragment* fragment : {stranger.Get(), copy.Get()}) {
+        SCOPED_TRACE(TextOf(fragment->Name()));
+        EXPECT_EQ(fragment->Parent(), nullptr);
+        EXPECT_EQ(fragment->EffectiveInput(0), fragment->Input(0));
+        EXPECT_EQ(fragment->FindSharedInput(fragment->Input(0)), fragment->Input(0));
+    }
+    EXPECT_TRUE(SinglePass(*mDevice, stranger->Output(0)).compiled);
+    EXPECT_TRUE(CompileFor(*mDevice, stranger->Output(0)).compiled);
+}
+
 /// Offers the graph that is being read as its own member.
 class OffersItself : public FromXmlCallback {
 public:

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 namespace Vyr::Test {
 namespace {
@@ -19,11 +20,13 @@ namespace {
 using namespace Devices;
 using Examples::LitFamilies;
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 105; // the demo's aspect
-/// Points this near an edge of a patch, or whose ray to the light passes this near the tile's edge, may fall
-/// either way at this size and on a shadow map of texels.
+constexpr int kWidth = 480;
+constexpr int kHeight = 210; // the demo's aspect
+/// Points this near an edge of a patch may fall either way at this size.
 constexpr float kMargin = 0.04f;
+/// Points whose ray to the light passes this near the tile's edge lie where the filter fades the shadow's
+/// edge, over a texel of the map.
+constexpr float kShadowMargin = 0.1f;
 constexpr float kTolerance = 2e-3f;
 
 struct Hit {
@@ -85,7 +88,7 @@ protected:
         const vec3<float> at = p + (light - p) * ((LitFamilies::kCasterHeight - p.y) / (light.y - p.y));
         const float inside = std::min({at.x - LitFamilies::kTileMin.x, LitFamilies::kTileMax.x - at.x,
                                        at.z - LitFamilies::kTileMin.y, LitFamilies::kTileMax.y - at.z});
-        if (std::abs(inside) < kMargin) {
+        if (std::abs(inside) < kShadowMargin) {
             return std::nullopt;
         }
         return inside > 0;
@@ -140,8 +143,62 @@ TEST_F(LitFamiliesPicture, TheSpotLightsShadowFallsWhereRaysToItMeetTheTile) {
     }
 }
 
-// With both lights, as the demo draws them, the floor's shadow keeps the point light's faint even light: the
-// basic material's shadow darkens every light of its pass, which leaves the floor black without it.
+// Across the shadow's edges the spot light's share fades over several pixels, as a map whose
+// texel covers some pixels gives it; a map much finer than the screen steps from pixel to pixel.
+TEST_F(LitFamiliesPicture, TheShadowsEdgesAreSoft) {
+    const Image shadowed = Picture({.spot = true, .shadow = true});
+    const Image unshadowed = Picture({.spot = true});
+    const Image dark = Picture({});
+    std::vector<int> runs;
+    for (int y = 0; y < kHeight; ++y) {
+        int run = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            const std::optional<Hit> hit = Trace(x, y);
+            const float full = Gain(unshadowed.At(x, y), dark.At(x, y));
+            if (!hit || full < 0.05f) {
+                run = 0;
+                continue;
+            }
+            const float share = Gain(shadowed.At(x, y), dark.At(x, y)) / full;
+            if (share > 0.1f && share < 0.9f) {
+                ++run;
+            } else if (run > 0) {
+                runs.push_back(run);
+                run = 0;
+            }
+        }
+    }
+    ASSERT_GT(runs.size(), 20u);
+    std::sort(runs.begin(), runs.end());
+    EXPECT_GE(runs[runs.size() / 2], 4) << "the edge spans several pixels";
+}
+
+// Under the demo's lights, outside the shadow, the metal is a bright gold and the wood a light brown: in
+// black surroundings the metal shows only its lights' highlights, and the wood's physically based diffuse a
+// third of what the others' gives, and both read as dark brown.
+TEST_F(LitFamiliesPicture, TheMetalAndTheWoodAreNotDarkBrown) {
+    const Image picture = Picture({.spot = true, .bulb = true});
+    for (const int family : {2, 3}) {
+        SCOPED_TRACE(LitFamilies::kNames[family]);
+        Color mean(0, 0, 0, 0);
+        int count = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::optional<Hit> hit = Trace(x, y);
+                if (hit && hit->family == family) {
+                    mean += picture.At(x, y), ++count;
+                }
+            }
+        }
+        ASSERT_GT(count, 300);
+        mean = mean / float(count);
+        EXPECT_GT(mean[0], 0.45f);
+        EXPECT_GT(mean[1], 0.45f * mean[0]);
+        EXPECT_LT(mean[2], 0.6f * mean[0]);
+    }
+}
+
+// With both lights, as the demo draws them, the floor's shadow keeps the point light's light.
 TEST_F(LitFamiliesPicture, TheFloorsShadowIsNotBlack) {
     const Image picture = Picture({.spot = true, .bulb = true, .shadow = true});
     int shadowed = 0, black = 0;
@@ -252,6 +309,39 @@ TEST_F(LitFamiliesPicture, AnIESLightSendsItsProfileAlongItsDirection) {
         EXPECT_EQ(wrong, 0);
         EXPECT_GT(compared, 100);
     }
+}
+
+// The demo's downlight throws a warm pool on the floor below itself, which its narrow beam keeps there.
+TEST_F(LitFamiliesPicture, TheDownlightThrowsAWarmPoolOnTheFloor) {
+    const AutoPtr<PhotometricLight> downlight =
+        LitFamilies::Downlight(*mDevice, EXAMPLES_FOLDER L"/downlight.ies");
+    ASSERT_TRUE(downlight);
+    const Image with = Picture({.spot = true, .bulb = true, .shadow = true, .photometric = downlight});
+    const Image without = Picture({.spot = true, .bulb = true, .shadow = true});
+    const vec3<float> below(LitFamilies::kDownlightAt.x, 0, LitFamilies::kDownlightAt.z);
+    Color pool(0, 0, 0, 0), aside(0, 0, 0, 0);
+    int inPool = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::optional<Hit> hit = Trace(x, y);
+            if (!hit || hit->family >= 0) {
+                continue;
+            }
+            const float away = Length(hit->point - below);
+            const Color gain = with.At(x, y) - without.At(x, y);
+            if (away < 0.15f) {
+                pool += gain, ++inPool;
+            } else if (away > 0.9f) {
+                aside += gain, ++outside;
+            }
+        }
+    }
+    ASSERT_GT(inPool, 20);
+    ASSERT_GT(outside, 1000);
+    pool = pool / float(inPool), aside = aside / float(outside);
+    EXPECT_GT(pool[0], 0.25f) << "the pool shows";
+    EXPECT_GT(pool[0], 2 * pool[2]) << "and is warm";
+    EXPECT_LT(aside[0], 0.2f * pool[0]) << "and narrow";
 }
 
 } // namespace

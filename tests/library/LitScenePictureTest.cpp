@@ -1,7 +1,7 @@
 // The lit scene of the demo, drawn here in float from the example's own source, and checked for what a
-// person looks for in it: a highlight on every ball, the brushed metal's drawn out across its grooves,
-// shadows whose edges fade over several pixels and that the fill light keeps from black, and the downlight's
-// pool.
+// person looks for in it: a highlight on every ball, gold that reads as gold, a floor that fills the frame,
+// the brushed metal's drawn out across its grooves, shadows whose edges fade over several pixels and that the
+// fill light keeps from black, and the downlight's pool.
 
 #define LIT_SCENE_WITHOUT_MAIN
 #include "lit_scene.cpp"
@@ -144,6 +144,31 @@ TEST_F(LitScenePicture, EveryBallShowsAHighlight) {
         // Lit from one side without a highlight, the basic ball's brightest pixel is less than twice this.
         EXPECT_GT(peak, 2 * around / count) << "at " << brightest.x << ", " << brightest.y;
     }
+}
+
+// The polished gold, as the screen shows it, is a bright yellow: in dim surroundings it mirrors a dark olive,
+// its red a third of this. And the floor fills the frame up to its top rows.
+TEST_F(LitScenePicture, TheGoldReadsAsGoldAndTheSceneFillsTheFrame) {
+    const Image picture = Picture(true, true, true);
+    Color mean(0, 0, 0, 0);
+    const std::vector<vec2<int>> pixels = BallPixels(2);
+    for (const vec2<int>& p : pixels) {
+        const Color& c = picture.At(p.x, p.y);
+        mean += Color(std::min(c[0], 1.0f), std::min(c[1], 1.0f), std::min(c[2], 1.0f), 0);
+    }
+    mean = mean / float(pixels.size());
+    EXPECT_GT(mean[0], 0.55f);
+    EXPECT_GT(mean[1], 0.6f * mean[0]);
+    EXPECT_LT(mean[1], 0.9f * mean[0]);
+    EXPECT_LT(mean[2], 0.5f * mean[0]);
+
+    int background = 0;
+    for (int y = 0; y < kHeight / 3; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            background += picture.At(x, y) == kClear;
+        }
+    }
+    EXPECT_LT(background, kWidth * kHeight / 3 / 20) << "of the top third, the background";
 }
 
 // The brushed metal against the same metal without anisotropy, each a ball that fills a picture of its own,

@@ -480,7 +480,11 @@ TEST_F(HostileIES, WebsBeyondTheLimitsAreRefused) {
             EXPECT_THAT(Messages(), IsEmpty()) << c.what;
         } else {
             EXPECT_FALSE(mode->SampleData()) << c.what;
-            EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail.")) << c.what;
+            EXPECT_THAT(Messages(),
+                        ElementsAre("Generate IES web texture fail. " + ToUtf8(ViewOf(mode->FileName())) +
+                                    " Its grid is finer than a web may be: at most 4096 samples a side and "
+                                    "4194304 in all."))
+                << c.what;
         }
     }
 }
@@ -502,7 +506,9 @@ TEST_F(HostileIES, AWebWithoutMemoryForItsSamplesIsRefused) {
         EXPECT_FALSE(mode->GenerateTexture(mDevice));
     }
     EXPECT_FALSE(mode->SampleData());
-    EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail."));
+    EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail. " + ToUtf8(ViewOf(mode->FileName())) +
+                                        " There is no memory for its web of " + std::to_string(width) +
+                                        " x " + std::to_string(height) + " samples."));
     EXPECT_TRUE(mode->GenerateTexture(mDevice));
     EXPECT_EQ(mode->SampleCount(), width * height);
 }
@@ -564,8 +570,8 @@ TEST_F(HostileIES, WebSamplesGoWithTheModesThatUseThem) {
 }
 
 // Each failure of a profile is told once, with the file and what failed: the line where the reader stopped,
-// the limit that refused it, or the grid; asking for its web afterwards names the file once more, and does
-// not read it again while it is unchanged.
+// the limit that refused it, or the grid; asking for its web afterwards tells it no second time, and does
+// not read the file again while it is unchanged.
 TEST_F(HostileIES, EachFailureIsToldOnceWithWhatFailed) {
     using Devices::IESLightingMode;
     const std::string cut = kDownlight.substr(0, kDownlight.find("231.9 153.7"));
@@ -597,8 +603,10 @@ TEST_F(HostileIES, EachFailureIsToldOnceWithWhatFailed) {
         const AutoPtr<IESLightingMode> mode = new IESLightingMode(Intern(c.path.View()));
         EXPECT_FALSE(mode->Data()) << c.what;
         EXPECT_THAT(Messages(), ElementsAre(Replaced(c.atLoad, "{}", path))) << c.what;
-        EXPECT_FALSE(mode->GenerateTexture(mDevice)) << c.what;
-        EXPECT_THAT(Messages(), ElementsAre("Load IES file fail. " + path)) << c.what;
+        for (int ask = 0; ask < 3; ++ask) {
+            EXPECT_FALSE(mode->GenerateTexture(mDevice)) << c.what;
+        }
+        EXPECT_THAT(Messages(), IsEmpty()) << c.what;
     }
 }
 

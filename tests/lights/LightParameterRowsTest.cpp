@@ -9,6 +9,7 @@
 #include "vyr/lights/IBLInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
+#include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/objects/math/Matrix.h"
 
 #include <functional>
@@ -150,8 +151,27 @@ TEST_F(LightParameterRows, CountsLeaveOutTheLightsThatTheArrayDoesNotTake) {
     AddLight(ELightType::Line);
     EXPECT_EQ(Activate("dirlightcount").last, std::vector<double>{2}) << "nor does a line light";
     EXPECT_THAT(Messages(), testing::IsEmpty());
-    Activate("LightArray", 8);
-    EXPECT_THAT(Messages(), testing::ElementsAre("bad light type")) << "the array tells what it leaves out";
+    // The array tells what it leaves out, with the type, the material and why, once however often it is
+    // drawn; another type, or another material, is told of once more.
+    constexpr const char* kWhy =
+        " The light array takes directional, point and spot lights: this light is left out.";
+    for (int frame = 0; frame < 50; ++frame) {
+        Activate("LightArray", 8);
+    }
+    EXPECT_THAT(Messages(), testing::ElementsAre(std::string("bad light type Line (no material)") + kWhy));
+    AddLight(ELightType::Rect);
+    const AutoPtr<BasicMaterialEffect> effect = new BasicMaterialEffect(*mDevice, false);
+    const AutoPtr<EffectInstance> material = effect->NewInstance();
+    material->Name(VYR_NAME(L"floor"));
+    for (int frame = 0; frame < 50; ++frame) {
+        Activate("LightArray", 8);
+        mContext->OverrideEffectInstance(material);
+        Activate("LightArray", 8);
+        mContext->OverrideEffectInstance(nullptr);
+    }
+    EXPECT_THAT(Messages(), testing::ElementsAre(std::string("bad light type Rect (no material)") + kWhy,
+                                                 std::string("bad light type Line floor") + kWhy,
+                                                 std::string("bad light type Rect floor") + kWhy));
 }
 
 TEST_F(LightParameterRows, ShadowEntriesFollowTheOrderOfTheLightArray) {

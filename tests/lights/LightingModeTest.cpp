@@ -380,21 +380,21 @@ TEST_F(IESMode, ReportsWhyThereIsNoTexture) {
     EXPECT_FALSE(empty->GenerateTexture(mDevice));
     EXPECT_THAT(Messages(), ElementsAre("IES data is not ready"));
 
-    // Each failure once, with the file and what failed: at the load, and when the texture is asked for of
-    // the same file unchanged.
+    // Each failure once, with the file and what failed: at the load, and not again when the texture is
+    // asked for of the same file unchanged.
     const KString bad = mFolder.Write("bad.ies", "TILT=NONE\n");
     const AutoPtr<IESLightingMode> unreadable = new IESLightingMode(Intern(bad.View()));
     EXPECT_FALSE(unreadable->Data());
     EXPECT_THAT(Messages(), ElementsAre("Error Reading IES File! " + ToUtf8(bad.View()) + " line 2"));
     EXPECT_FALSE(unreadable->GenerateTexture(mDevice));
-    EXPECT_THAT(Messages(), ElementsAre("Load IES file fail. " + ToUtf8(bad.View())));
+    EXPECT_THAT(Messages(), IsEmpty());
 
     const KString none = mFolder.Path("none.ies");
     const AutoPtr<IESLightingMode> missing = new IESLightingMode(Intern(none.View()));
     EXPECT_THAT(Messages(),
                 ElementsAre("Load IES file fail. " + ToUtf8(none.View()) + " There is no such file."));
     EXPECT_FALSE(missing->GenerateTexture(mDevice));
-    EXPECT_THAT(Messages(), ElementsAre("Load IES file fail. " + ToUtf8(none.View())));
+    EXPECT_THAT(Messages(), IsEmpty());
     // A file that has come since is read, and textured.
     mFolder.Write("none.ies", IESFile().Text());
     EXPECT_TRUE(missing->GenerateTexture(mDevice));
@@ -406,7 +406,17 @@ TEST_F(IESMode, ReportsWhyThereIsNoTexture) {
     const AutoPtr<IESLightingMode> crowded = new IESLightingMode(Write(dense));
     ASSERT_TRUE(crowded->Data());
     EXPECT_FALSE(crowded->GenerateTexture(mDevice));
-    EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail."));
+    // Refused by the device's limit, or before it by the web's own where the device allows more.
+    int width = 0, height = 0;
+    const int tallest = mDevice->Caps()->TextureSizeLimits(ETextureType::Texture2D).y;
+    const std::string why = crowded->WebTextureSize(width, height)
+                                ? "Its web of " + std::to_string(width) + " x " + std::to_string(height) +
+                                      " samples is larger than the device's largest texture, " +
+                                      std::to_string(widest) + " x " + std::to_string(tallest) + "."
+                                : "Its grid is finer than a web may be: at most 4096 samples a side and "
+                                  "4194304 in all.";
+    EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail. " +
+                                        ToUtf8(ViewOf(crowded->FileName())) + " " + why));
     EXPECT_FALSE(crowded->SimpleTexture());
 
     Diag(mDevice).FailCalls("CreateTexture");
@@ -415,7 +425,9 @@ TEST_F(IESMode, ReportsWhyThereIsNoTexture) {
     EXPECT_FALSE(refused->SampleData());
     std::vector<std::string> messages = Messages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), "Generate IES web texture fail.");
+    EXPECT_THAT(messages.back(),
+                testing::MatchesRegex("Generate IES web texture fail\\. .*/refused\\.ies The device did not "
+                                      "make its texture of [0-9]+ x [0-9]+ samples\\."));
 }
 
 // A file whose time of change cannot be written as text (after the year 9999) gives no key to share its

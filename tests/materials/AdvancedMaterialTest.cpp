@@ -112,8 +112,20 @@ TEST_F(AdvancedMaterialTest, SettersRefuseWhatIsOutOfRangeAndLeaveTheFlag) {
         EXPECT_FALSE(Access::Dirty(material)) << "case " << i;
         EXPECT_TRUE(material == before) << "case " << i;
     }
-    EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: TranslucencyLevel")))
-        << "a value that is not finite is the one refused aloud";
+    // Each refused value is told once, and named with its range; the fragments are refused without a word.
+    const std::vector<testing::Matcher<std::string>> told = {
+        testing::EndsWith("kept: DiffuseLevel 1.5 (it must lie in [0, 1])"),
+        testing::EndsWith("kept: DiffuseRoughness -0.1 (it must lie in [0, 1])"),
+        testing::EndsWith("kept: Anisotropy 0 (it must be above 0)"),
+        testing::EndsWith("kept: IndexOfRefraction -1 (it must be above 0)"),
+        testing::EndsWith("kept: TranslucencyLevel"),
+        testing::EndsWith("kept: DiffuseColor (1.2, 0, 0) (it must lie in [0, 1])"),
+        testing::EndsWith("kept: SpecularLevel 1.5 (it must lie in [0, 1])"),
+        testing::EndsWith("kept: CustomReflectivityRate 0 (it must be above 0)"),
+        testing::EndsWith("kept: AnisotropyRotation 1.5 (it must lie in [0, 1])"),
+        testing::EndsWith("kept: TransparencyGlossiness -0.5 (it must lie in [0, 1])"),
+    };
+    EXPECT_THAT(Messages(), testing::ElementsAreArray(told));
     AdvancedMaterial material;
     Access::Key(material);
     const AutoPtr<TextureInstance> map = new TextureInstance;
@@ -1211,6 +1223,8 @@ TEST_F(AdvancedUberRoad, AnUberInstanceReadsBackIntoTheMaterialThatFilledIt) {
     u->DiffuseColor(ColorSource(vec3<float>(1.2f, 0, 0)));
     EXPECT_TRUE(u->GetAdvancedMaterial(material));
     EXPECT_TRUE(material == before) << "a diffuse colour out of range and the transparency colour stay";
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: DiffuseColor (1.2, 0, 0) (it must "
+                                                                   "lie in [0, 1])")));
 }
 
 // The blend requests of the library's general function, translated for the uber material.

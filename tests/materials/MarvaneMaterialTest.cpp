@@ -71,8 +71,20 @@ TEST_F(MarvaneMaterialTest, SettersKeepWhatIsOutOfRangeAndMarkWhatTheyTake) {
     MarvaneMaterial unknown;
     unknown.MaterialType(static_cast<MarvaneMaterial::MaterialTypeEnum>(9));
     EXPECT_EQ(KeyOf(unknown), "MVME_GGX_albedo_anisoZeroLiterial");
-    EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: SurfaceRoughness"),
-                                                 "Marvane material: Unknown material type."));
+    const std::vector<testing::Matcher<std::string>> told = {
+        testing::EndsWith("kept: SurfaceRoughness 1.5 (it must lie in [0, 1])"),
+        testing::EndsWith("kept: SurfaceRoughness"),
+        testing::EndsWith("kept: SurfaceAlbedo (1, 1.1, 1) (it must lie in [0, 1])"),
+        testing::EndsWith("kept: OpaqueReflectance 0.081 (it must lie in [0, 0.08])"),
+        testing::EndsWith("kept: LayeredTopReflectance 0.09 (it must lie in [0, 0.08])"),
+        testing::EndsWith("kept: TransparentIndexOfRefraction 0 (it must lie in (0, 2.5])"),
+        testing::EndsWith("kept: TransparentIndexOfRefraction 2.6 (it must lie in (0, 2.5])"),
+        testing::EndsWith("kept: TransparentAbsorptionDistance 0 (it must be above 0)"),
+        testing::EndsWith("kept: OpaqueTranslucentDepth -1 (it must be at least 0)"),
+        testing::EndsWith("kept: OpaqueEmissiveLuminance -0.5 (it must be at least 0)"),
+        "Marvane material: Unknown material type.",
+    };
+    EXPECT_THAT(Messages(), testing::ElementsAreArray(told));
 }
 
 TEST_F(MarvaneMaterialTest, InstanceOnlySettersLeaveTheMaterialClean) {

@@ -178,6 +178,7 @@ TEST_F(TileMaterial, OnlyTheDirect3D11DeviceConverts) {
     material.GroutRenderEffectInstance(TileInstance(false, false));
     EXPECT_EQ(material.ToEffectInstance(*other), nullptr);
     EXPECT_TRUE(material.IsDirty());
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("no instance of it: VirtualDeviceDx12")));
 }
 
 TEST_F(TileMaterial, AGroutAloneIsOneLayerWithoutTilingValues) {

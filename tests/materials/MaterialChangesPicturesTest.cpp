@@ -4,6 +4,8 @@
 
 #include "support/PictureTest.h"
 #include "support/StockEffects.h"
+#include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/materials/AdvancedMaterial.h"
@@ -243,11 +245,53 @@ ChangeRow MapReplaced(const FamilyRow& family) {
             }};
 }
 
-/// The effect's own value of a parameter that the drawn instance leaves to it.
+/// A road by which a host writes the effect's own value of a parameter. Given the parameter and the setter of
+/// the new value, it prepares what it writes from, before the look is drawn, and answers the write.
+struct DefaultRoad {
+    const char* name;
+    std::function<std::function<void()>(AParameter* own, const std::function<void(AParameter&)>& write)>
+        prepare;
+};
+
+/// The new value set on a copy of the parameter and marked clean, as a host's preset that has been read.
+AutoPtr<AParameter> Preset(const AParameter& own, const std::function<void(AParameter&)>& write) {
+    AutoPtr<AParameter> preset = static_cast<AParameter*>(own.Clone());
+    write(*preset);
+    preset->IsDirty(false);
+    return preset;
+}
+
+/// A set of one parameter.
+const AParameterSet& Holding(AParameterSet& set, AParameter* parameter) {
+    set.Add(parameter);
+    return set;
+}
+
+/// The preset's value held by values of a set of its own, as an instance holds it.
+struct PresetValues {
+    explicit PresetValues(const AutoPtr<AParameter>& preset) : values(Holding(set, preset)) {
+        EXPECT_TRUE(values.CopyValue(0, preset));
+    }
+    AParameterSet set;
+    ParameterValues values;
+};
+
+const std::vector<DefaultRoad> kDefaultRoads = {
+    {"Changed", [](AParameter* own, const auto& write) { return [own, write] { write(*own); }; }},
+    {"Copied", [](AParameter* own,
+                  const auto& write) { return [own, preset = Preset(*own, write)] { own->Copy(preset); }; }},
+    {"CopiedFromValues",
+     [](AParameter* own, const auto& write) {
+         const auto preset = std::make_shared<PresetValues>(Preset(*own, write));
+         return [own, preset] { EXPECT_TRUE(preset->values.CopyValue(own, 0)); };
+     }},
+};
+
+/// The effect's own value of a parameter that the drawn instance leaves to it, written by one road.
 ChangeRow DefaultChanged(const FamilyRow& family, const char* parameter,
-                         const std::function<void(AParameter&)>& write) {
-    return {std::string(family.name) + "DefaultChanged",
-            [make = family.make, parameter, write](MaterialChanges& fixture, bool) {
+                         const std::function<void(AParameter&)>& write, const DefaultRoad& road) {
+    return {std::string(family.name) + "Default" + road.name,
+            [make = family.make, parameter, write, prepare = road.prepare](MaterialChanges& fixture, bool) {
                 const Recolorable look = make(fixture, kRed, nullptr);
                 EffectInstance* instance = look.instance();
                 const int index = instance->Values().Parameters().IndexOfName(Intern(ToWide(parameter)));
@@ -257,7 +301,8 @@ ChangeRow DefaultChanged(const FamilyRow& family, const char* parameter,
                 // The effect may outlive the test in a cache: its value is put back with the look.
                 const AutoPtr<AParameter> kept = static_cast<AParameter*>(own->Clone());
                 const std::shared_ptr<void> restore(nullptr, [own, kept](void*) { own->CopyValue(kept); });
-                return Look{[look, restore] { return look.instance(); }, [own, write] { write(*own); }};
+                // The look holds the parameter through `restore`.
+                return Look{[look, restore] { return look.instance(); }, prepare(own, write)};
             }};
 }
 
@@ -295,7 +340,9 @@ std::vector<ChangeRow> Rows() {
         if (family.hasMaps) {
             rows.push_back(MapReplaced(family));
         }
-        rows.push_back(DefaultChanged(family, family.defaulted, family.writeDefault));
+        for (const DefaultRoad& road : kDefaultRoads) {
+            rows.push_back(DefaultChanged(family, family.defaulted, family.writeDefault, road));
+        }
         rows.push_back(StampMovedBack(family));
         rows.push_back(Clipped(family));
     }

@@ -122,6 +122,10 @@ TEST_F(WoodSettings, SettersKeepTheirRangesAndMarkTheMaterialDirty) {
             row.set(material, value);
             EXPECT_EQ(row.get(material), before) << value;
             EXPECT_FALSE(material.IsDirty()) << value;
+            // Told once, by name, whether the value is out of the range or not a number.
+            EXPECT_THAT(Messages(),
+                        testing::ElementsAre(testing::HasSubstr(std::string("kept: ") + row.name)))
+                << value;
         }
         for (const float value : row.accepted) {
             MarvaneWoodMaterialAccess::Key(material); // clean again
@@ -137,9 +141,6 @@ TEST_F(WoodSettings, SettersKeepTheirRangesAndMarkTheMaterialDirty) {
         material.Reset();
         EXPECT_EQ(row.get(material), row.initial) << "after Reset";
     }
-    EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: RingThickness"),
-                                                 testing::EndsWith("kept: LatewoodRatio")))
-        << "the values that are not finite are refused aloud";
 }
 
 TEST_F(WoodSettings, ColoursAreTakenWholeAndLeaveTheMaterialClean) {
@@ -148,6 +149,9 @@ TEST_F(WoodSettings, ColoursAreTakenWholeAndLeaveTheMaterialClean) {
     material.LatewoodColor({-0.1f, 0.4f, 0.1f});
     EXPECT_EQ(material.EarlywoodColor(), vec3<float>(0.5f, 0.3f, 0.01f));
     EXPECT_EQ(material.LatewoodColor(), vec3<float>(0.5f, 0.3f, 0.01f));
+    EXPECT_THAT(Messages(), testing::ElementsAre(
+                                testing::EndsWith("EarlywoodColor (0.2, 1.5, 0.1) (it must lie in [0, 1])"),
+                                testing::EndsWith("LatewoodColor (-0.1, 0.4, 0.1) (it must lie in [0, 1])")));
     material.EarlywoodColor({0.2f, 0.4f, 0.1f});
     material.LatewoodColor({0.1f, 0.2f, 0.3f});
     EXPECT_EQ(material.EarlywoodColor(), vec3<float>(0.2f, 0.4f, 0.1f));

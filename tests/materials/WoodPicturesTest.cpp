@@ -6,6 +6,8 @@
 #include "support/PictureTest.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/Scope.h"
 
 #include <array>
 #include <cmath>
@@ -161,6 +163,10 @@ protected:
         return ReadBack(target);
     }
 
+    /// The picture of a plane that carries its whole frame, and that of the same plane completed by the
+    /// supplement from its positions alone, are the same.
+    void ExpectPositionsOnlyMeshDrawsAsTheFullMesh();
+
     double PixelX(int x) const { return -1 + (2 * x + 1.0) / mWidth; }
     double PixelY(int y) const { return 1 - (2 * y + 1.0) / mHeight; }
 };
@@ -221,7 +227,16 @@ TEST_F(WoodPictures, ABlocksRingsContinueAcrossItsFacesAsTheFormulasPutThem) {
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
+// Under either winding of front faces: the supplement's normals face the front, as the full mesh's do.
 TEST_F(WoodPictures, APositionsOnlyMeshDrawsAsTheFullMesh) {
+    for (const bool counterClockwise : {false, true}) {
+        SCOPED_TRACE(counterClockwise ? "counter-clockwise" : "clockwise");
+        const ScopedValue winding(ObjModel::mFrontIsCCW, counterClockwise);
+        ExpectPositionsOnlyMeshDrawsAsTheFullMesh();
+    }
+}
+
+void WoodPictures::ExpectPositionsOnlyMeshDrawsAsTheFullMesh() {
     // A plane tilted towards the camera, in a grid of quads, wound as the fixture's quads.
     constexpr int kCells = 8;
     const V3 normal = Normalize({0, 0.3, -1});
@@ -241,12 +256,19 @@ TEST_F(WoodPictures, APositionsOnlyMeshDrawsAsTheFullMesh) {
         coordinates.push_back(static_cast<float>(u));
         coordinates.push_back(static_cast<float>((p[2] - 0.26) / 0.48));
     };
+    // Each triangle starts at the top left of its cell and turns as the front faces do.
+    const auto triangle = [&](double u0, double v0, double u1, double v1, double u2, double v2) {
+        const bool turned = Sys::FrontIsCounterClockwise();
+        vertex(u0, v0);
+        vertex(turned ? u2 : u1, turned ? v2 : v1);
+        vertex(turned ? u1 : u2, turned ? v1 : v2);
+    };
     for (int j = 0; j < kCells; ++j) {
         for (int i = 0; i < kCells; ++i) {
             const double u0 = double(i) / kCells, u1 = double(i + 1) / kCells;
             const double v0 = double(j) / kCells, v1 = double(j + 1) / kCells;
-            vertex(u0, v0), vertex(u1, v0), vertex(u1, v1);
-            vertex(u0, v0), vertex(u1, v1), vertex(u0, v1);
+            triangle(u0, v0, u1, v0, u1, v1);
+            triangle(u0, v0, u1, v1, u0, v1);
         }
     }
     using U = EVertexFieldUsage;

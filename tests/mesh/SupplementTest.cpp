@@ -1,6 +1,9 @@
 #include "mesh/MeshFixture.h"
 #include "vyr/mesh/LineSupplement.h"
 #include "vyr/mesh/MeshSupplement.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/Scope.h"
+#include "vyr/objects/math/Plane.h"
 
 #include <tbb/task_arena.h>
 
@@ -12,6 +15,13 @@ namespace {
 using testing::ElementsAre;
 using Usage = EVertexFieldUsage;
 using enum EPrimitiveType;
+
+/// So many vectors, each within a millionth of the one expected.
+auto AllNear(std::size_t count, const Vector& expected) {
+    return testing::AllOf(
+        testing::SizeIs(count),
+        testing::Each(testing::Truly([expected](const Vector& v) { return Length(v - expected) < 1e-6f; })));
+}
 
 class Supplement : public MeshTest {
 protected:
@@ -335,6 +345,39 @@ TEST_F(Supplement, DerivesATangentFrameFromNothingButPositions) {
                                        testing::Each(testing::Truly([&, &expected = expected](Vector v) {
                                            return Length(v - expected) < 1e-6f;
                                        }))));
+        }
+    }
+}
+
+// One square in z = 0 whose triangles run (0, 0), (1, 0), (1, 1): clockwise seen from +z in a left-handed
+// world, counter-clockwise in a right-handed one. Its derived frame is that of the side that each convention
+// makes the front; the tangent follows u, which grows along x.
+TEST_F(Supplement, DerivesTheFrameOfTheFrontUnderEitherWinding) {
+    const TriangleMesh square = FlatGrid(1, 1);
+    const struct {
+        const char* convention;
+        bool leftHanded, counterClockwise;
+        float front;
+    } conventions[] = {
+        {"clockwise, left-handed", true, false, 1},
+        {"counter-clockwise, left-handed", true, true, -1},
+        {"counter-clockwise, right-handed", false, true, 1},
+        {"clockwise, right-handed", false, false, -1},
+    };
+    for (const auto& [convention, leftHanded, counterClockwise, front] : conventions) {
+        SCOPED_TRACE(convention);
+        const ScopedValue handedness(Objects::GlobalPrimitiveSetting::mIsLeftHanded, leftHanded);
+        const ScopedValue winding(ObjModel::mFrontIsCCW, counterClockwise);
+        for (const EPrimitiveType type : {TriangleList, TriangleStrip}) {
+            // The strip's second triangle turns the other way, and is read with two corners swapped.
+            const TriangleMesh mesh{square.positions,
+                                    type == TriangleList ? square.indices : std::vector{0, 1, 2, 3}};
+            const auto vertices = Complete(mesh, EVertexFormat::Binormal, type);
+            for (const auto& [usage, expected] :
+                 {std::pair(Usage::Normal, Vector(0, 0, front)), std::pair(Usage::Tangent, Vector(1, 0, 0)),
+                  std::pair(Usage::Binormal, Vector(0, front, 0))}) {
+                EXPECT_THAT(Read(vertices, usage), AllNear(4, expected)) << static_cast<int>(usage);
+            }
         }
     }
 }

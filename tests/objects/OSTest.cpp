@@ -3,7 +3,9 @@
 #include "vyr/objects/OS.h"
 #include "vyr/objects/Text.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,6 +41,21 @@ TEST(OS, FilesAreReadWholeAndDescribed) {
     EXPECT_FALSE(status.isDirectory);
     const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     EXPECT_NEAR(double(status.modificationTime), double(now), 60.0);
+    EXPECT_NEAR(double(status.changeTime), double(now), 60.0);
+
+    // The finer parts of the times, and the file's number, which a file put in its place does not keep.
+    const timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Objects::ToUtf8(path.View()).c_str(), times, 0), 0);
+    ASSERT_TRUE(wstat(path.View(), status));
+    EXPECT_EQ(status.modificationTime, 1700000000);
+    EXPECT_EQ(status.modificationNanoseconds, 123456789);
+    EXPECT_NEAR(double(status.changeTime), double(now), 60.0) << "setting the time is a change";
+    const std::uint64_t number = status.fileNumber;
+    EXPECT_NE(number, 0u);
+    const Objects::KString other = folder.Write("other", contents);
+    std::filesystem::rename(Objects::ToUtf8(other.View()), Objects::ToUtf8(path.View()));
+    ASSERT_TRUE(wstat(path.View(), status));
+    EXPECT_NE(status.fileNumber, number);
     ASSERT_TRUE(wstat(Objects::ToWide(folder.Root()), status));
     EXPECT_TRUE(status.isDirectory);
     EXPECT_FALSE(status.isRegularFile);

@@ -590,13 +590,6 @@ TEST_F(ScreenRegionTest, EveryRegionRefusesToPickWithoutAWindowSize) {
             EXPECT_THAT(Messages(), ElementsAre(refusal));
         }
         region->WindowSize(kWindow);
-        if (region == &lasso) {
-            // Its points take the window size that they are added with.
-            lasso.Clear();
-            for (const vec2<float>& point : around) {
-                lasso.Add(point);
-            }
-        }
         EXPECT_TRUE(Select(*region, mesh, Facet));
         EXPECT_THAT(TakeFacets(), ElementsAre(1));
     }
@@ -801,6 +794,58 @@ TEST_F(ScreenRegionTest, ALassoPlacesATriangleAtTheSideItCrosses) {
     auto stroke = Outline<LassoRegion>({{90, 95}, {110, 105}});
     EXPECT_TRUE(Select(stroke, MeshOf(EPrimitiveType::LineList, {{100, 50, 0.5f}, {100, 150, 0.5f}}), Edge));
     EXPECT_FALSE(Select(stroke, MeshOf(EPrimitiveType::LineList, {{120, 50, 0.5f}, {120, 150, 0.5f}}), Edge));
+}
+
+// A lasso selects what a polygon of the same points selects, whether its points came before the window size
+// or after, and after a resize.
+TEST_F(ScreenRegionTest, ALassoSelectsAsThePolygonWhateverTheOrderOfItsCalls) {
+    Points grid;
+    for (int row = 0; row < 15; ++row) {
+        for (int column = 0; column < 20; ++column) {
+            const vec3<float> corner(20.0f * column, 20.0f * row, 0.5f);
+            grid.insert(grid.end(), {corner, corner + vec3<float>(20, 0, 0), corner + vec3<float>(0, 20, 0),
+                                     corner + vec3<float>(20, 0, 0), corner + vec3<float>(20, 20, 0),
+                                     corner + vec3<float>(0, 20, 0)});
+        }
+    }
+    const auto mesh = MeshOf(kTriangles, grid);
+    const Pixels square = {{113, 107}, {187, 111}, {191, 186}, {109, 189}};
+    const auto facets = [&](ISelectionRegion2D& region, vec2<float> window) {
+        region.WindowSize(window);
+        region.Initialize(*mContext, mSelection);
+        mContext->SelectionRegion(&region);
+        NodeState state;
+        state.SelectionLevel(Facet);
+        mesh->SelectTest(*mContext, mSelection, state, nullptr, nullptr, nullptr, &mHits);
+        return TakeFacets();
+    };
+    const struct {
+        const char* name;
+        bool windowFirst;
+        vec2<float> window;
+    } cases[] = {{"the window size first", true, kWindow},
+                 {"the points first", false, kWindow},
+                 {"resized after the points", true, kWindow / 2.0f}};
+    std::set<std::vector<int>> answers;
+    for (const auto& [name, windowFirst, window] : cases) {
+        SCOPED_TRACE(name);
+        PolygonRegion polygon;
+        LassoRegion lasso;
+        for (ISelectionRegion2D* region : std::initializer_list<ISelectionRegion2D*>{&polygon, &lasso}) {
+            if (windowFirst) {
+                region->WindowSize(kWindow);
+            }
+        }
+        for (const vec2<float>& point : square) {
+            polygon.Add(point);
+            lasso.Add(point);
+        }
+        const std::vector<int> expected = facets(polygon, window);
+        EXPECT_GT(expected.size(), 40u);
+        EXPECT_EQ(facets(lasso, window), expected);
+        answers.insert(expected);
+    }
+    EXPECT_EQ(answers.size(), 2u) << "the resize moves the square";
 }
 
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {

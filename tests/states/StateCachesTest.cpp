@@ -149,8 +149,8 @@ TEST_F(StateCaches, RefuseWhatTheyDoNotHold) {
     EXPECT_EQ(States().Acquire(&Named<ABaseRenderState>(L"FillZNoBlendNoCull")), nullptr);
     EXPECT_EQ(Samplers().Acquire(VYR_NAME(L"ZOff")), nullptr);
     EXPECT_THAT(Messages(),
-                ElementsAre("does not exist", "Sampler states object should go to SamplerStateCache",
-                            "Invalid input"));
+                ElementsAre("does not exist (no render state is named \"ZSideways\")",
+                            "Sampler states object should go to SamplerStateCache", "Invalid input"));
 }
 
 TEST_F(StateCaches, ASamplerWithoutMemoryIsRefusedWithAWarning) {
@@ -176,7 +176,8 @@ TEST_F(StateCaches, ACombinedStateBindsDefaultsForWhatItLacks) {
     States().Remove(&Named<IDeviceState>(L"ZOff"));
     FillNoZNoBlendNoCull incomplete(mDevice);
     EXPECT_FALSE(incomplete.Initialize());
-    EXPECT_THAT(Messages(), ElementsAre("does not exist", "does not exist"));
+    EXPECT_THAT(Messages(), ElementsAre("does not exist (no render state is named \"ZOff\")",
+                                        "does not exist (no render state is named \"ZOff\")"));
     incomplete.Activate(*context, false);
     EXPECT_EQ(NameOf(mDevice->RasterizerState()), L"FillNoCull");
     EXPECT_EQ(mDevice->DepthStencilState(), mDevice->DefaultDepthStencilState());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace Vyr::Test {
@@ -26,9 +27,18 @@ std::vector<std::string> MessageLog::Take() {
     return std::exchange(mMessages, {});
 }
 
-void MessageLog::OnMessage(const Message& message) {
+void MessageLog::Tolerate(std::string start) {
     const std::lock_guard lock(mMutex);
-    mMessages.push_back(Objects::ToUtf8(Describe(message)));
+    mTolerated.push_back(std::move(start));
+}
+
+void MessageLog::OnMessage(const Message& message) {
+    std::string text = Objects::ToUtf8(Describe(message));
+    const std::lock_guard lock(mMutex);
+    if (std::ranges::none_of(mTolerated,
+                             [&text](const std::string& start) { return text.starts_with(start); })) {
+        mMessages.push_back(std::move(text));
+    }
 }
 
 } // namespace Vyr::Test

@@ -17,12 +17,16 @@ public:
     /// The messages since the last call, each with its arguments.
     std::vector<std::string> Take();
 
+    /// Messages that begin so are neither kept nor a failure.
+    void Tolerate(std::string start);
+
 private:
     void OnMessage(const Message& message) override;
 
     Objects::IMessageHandler* mPrevious;
     std::mutex mMutex;
     std::vector<std::string> mMessages;
+    std::vector<std::string> mTolerated;
 };
 
 } // namespace Vyr::Test

@@ -29,6 +29,9 @@ LeakCheck::~LeakCheck() {
 }
 
 SystemTest::SystemTest() {
+    // Most tests record or draw on a device outside any scene on purpose; what a host is told for that, once
+    // a device, has a test of its own.
+    mMessages.Tolerate("A draw came outside a");
     EXPECT_TRUE(Sys::Initialize());
 }
 

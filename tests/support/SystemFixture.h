@@ -25,7 +25,8 @@ private:
 };
 
 /// Brings the system up for one test. The test fails on an error or a warning that it has not taken with
-/// `Messages`, and on a counted object that outlives the shutdown.
+/// `Messages`, but for the warning of a draw outside a scene, and on a counted object that outlives the
+/// shutdown.
 ///
 /// The system comes up in the constructor and goes down in the destructor, so the members of a derived
 /// fixture may hold resources.

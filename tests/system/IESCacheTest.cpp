@@ -236,6 +236,160 @@ TEST_F(IESCacheTest, AProfileWithoutAWebMovesNoChart) {
     EXPECT_EQ(places(), alone);
 }
 
+/// An axial profile whose candela is `peak` at the axis and 100 elsewhere: files of one size for peaks of
+/// four digits.
+std::string AxialProfile(int peak) {
+    IESFile file;
+    file.candela = [peak](double v, double) { return v == 0 ? peak : 100.0; };
+    return file.Text();
+}
+
+float LargestSample(const IESLightingMode& mode) {
+    return *std::max_element(mode.SampleData(), mode.SampleData() + mode.SampleFloatCount());
+}
+
+// A rewrite is seen whatever it leaves of the file's status: at the same size within the second, and with
+// its time of modification set back to the last version's to the nanosecond. The profile and its web are
+// the new version's, and so is the web of a mode made directly meanwhile.
+TEST_F(IESCacheTest, ARewriteOfTheSameSizeWithinTheSecondIsSeen) {
+    const KString name = mFolder.Write("lamp.ies", AxialProfile(1010));
+    const std::string path = ToUtf8(name.View());
+    const auto firstTime = std::filesystem::last_write_time(path);
+    AutoPtr<IESLightingMode> first;
+    ASSERT_TRUE(Cache().Acquire(name, first));
+    ASSERT_EQ(first->GetMaximumIntensity(), 1010);
+    const struct {
+        const char* what;
+        int peak;
+        bool timeSetBack;
+    } rows[] = {{"rewritten at once", 1500, false}, {"rewritten with the time set back", 1700, true}};
+    AutoPtr<IESLightingMode> last = first;
+    for (const auto& row : rows) {
+        ASSERT_EQ(AxialProfile(row.peak).size(), AxialProfile(1010).size());
+        mFolder.Write("lamp.ies", AxialProfile(row.peak));
+        if (row.timeSetBack) {
+            std::filesystem::last_write_time(path, firstTime);
+        }
+        AutoPtr<IESLightingMode> mode;
+        ASSERT_TRUE(Cache().Acquire(name, mode)) << row.what;
+        EXPECT_NE(mode.Get(), last.Get()) << row.what;
+        EXPECT_EQ(mode->GetMaximumIntensity(), row.peak) << row.what;
+        EXPECT_FLOAT_EQ(LargestSample(*mode), float(row.peak)) << row.what;
+        const AutoPtr<IESLightingMode> direct = new IESLightingMode(Intern(name.View()));
+        ASSERT_TRUE(direct->GenerateTexture(mDevice)) << row.what;
+        EXPECT_FLOAT_EQ(LargestSample(*direct), float(row.peak)) << row.what << ": a web of its own content";
+        last = mode;
+    }
+    // Unchanged since, it is loaded and textured no more.
+    TakeCalls(mDevice);
+    AutoPtr<IESLightingMode> again;
+    ASSERT_TRUE(Cache().Acquire(name, again));
+    EXPECT_EQ(again.Get(), last.Get());
+    EXPECT_THAT(TakeCalls(mDevice, "CreateTexture"), IsEmpty());
+    EXPECT_EQ(first->GetMaximumIntensity(), 1010) << "a host's profile stays as it was";
+}
+
+// A profile that a newer version of its file has superseded leaves the cache once nothing holds it: a host
+// that keeps only the newest has one or two in the cache however often the file changes, with the samples
+// of one; one that the host still holds stays until it lets go, and goes at the next crawl. The newest
+// stays at every crawl.
+TEST_F(IESCacheTest, SupersededProfilesGoOnceNothingHoldsThem) {
+    EXPECT_EQ(IESLightingMode::SharedSampleBytes(), 0u);
+    const KString other = mFolder.Write("other.ies", AxialProfile(2000));
+    AutoPtr<IESLightingMode> otherMode;
+    ASSERT_TRUE(Cache().Acquire(other, otherMode));
+    otherMode.Reset();
+    const KString name = mFolder.Write("lamp.ies", AxialProfile(1000));
+    const std::string path = ToUtf8(name.View());
+    const auto start = std::filesystem::last_write_time(path);
+    AutoPtr<IESLightingMode> newest;
+    for (int version = 0; version < 200; ++version) {
+        mFolder.Write("lamp.ies", AxialProfile(1000 + version));
+        // A second of its own for each version, as a host that rewrites it now and then gives it.
+        std::filesystem::last_write_time(path, start + std::chrono::seconds(version));
+        ASSERT_TRUE(Cache().Acquire(name, newest)) << version;
+        ASSERT_EQ(newest->GetMaximumIntensity(), 1000 + version);
+        ASSERT_LE(Cache().Count(), 3) << version;
+    }
+    EXPECT_EQ(IESLightingMode::SharedSampleBytes(), 2 * newest->SampleFloatCount() * sizeof(float))
+        << "the samples of the newest and of the other file";
+
+    AutoPtr<IESLightingMode> held = newest;
+    mFolder.Write("lamp.ies", AxialProfile(3000));
+    ASSERT_TRUE(Cache().Acquire(name, newest));
+    EXPECT_EQ(Cache().Count(), 3) << "the one that the host holds, the newest and the other file's";
+    Cache().FreeCrawl(16);
+    EXPECT_EQ(Cache().Count(), 3);
+    held.Reset();
+    Cache().FreeCrawl(16);
+    EXPECT_EQ(Cache().Count(), 2);
+    newest.Reset();
+    Cache().FreeCrawl(16, 0);
+    EXPECT_EQ(Cache().Count(), 2) << "profiles of the files as they are now stay, for the next light";
+    AutoPtr<IESLightingMode> kept;
+    ASSERT_TRUE(Cache().Acquire(name, kept));
+    EXPECT_EQ(kept->GetMaximumIntensity(), 3000);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedBlocksHeldBack = true; // the address sanitizer gives no freed block out again soon
+#elif defined(__has_feature)
+constexpr bool kFreedBlocksHeldBack = __has_feature(address_sanitizer);
+#else
+constexpr bool kFreedBlocksHeldBack = false;
+#endif
+
+// A chart belongs to its mode's web: a mode made where a freed one lay is charted anew, with or without the
+// caches cleared between.
+TEST_F(IESCacheTest, AModeWhereAFreedOneLayGetsAChartOfItsOwn) {
+    IESFile coarse, fine;
+    coarse.horizontal = Angles(0, 90, 30);
+    fine.vertical = Angles(0, 90, 5);
+    fine.horizontal = Angles(0, 90, 10);
+    fine.candela = [](double v, double h) { return 500 + v - h; };
+    const KString coarseFile = mFolder.Write("coarse.ies", coarse.Text());
+    const KString fineFile = mFolder.Write("fine.ies", fine.Text());
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "caches cleared" : "caches kept");
+        AutoPtr<IESLightingMode> gone = new IESLightingMode(Intern(coarseFile.View()));
+        ASSERT_TRUE(gone->GenerateTexture(mDevice));
+        AutoPtr<TextureInstance> atlas;
+        ASSERT_TRUE(Cache().Acquire(IESModeSet{gone}, atlas));
+        const IESLightingMode* const address = gone.Get();
+        gone.Reset();
+        if (clear) {
+            mDevice->Caches().ClearResourceCaches();
+        }
+        // The allocator gives a block just freed to the next object of its size.
+        std::vector<AutoPtr<IESLightingMode>> elsewhere;
+        AutoPtr<IESLightingMode> reborn;
+        for (int attempt = 0; attempt < 64 && !reborn; ++attempt) {
+            AutoPtr<IESLightingMode> mode = new IESLightingMode(Intern(fineFile.View()));
+            (mode.Get() == address ? reborn : elsewhere.emplace_back()) = mode;
+        }
+        if (!reborn && kFreedBlocksHeldBack) {
+            GTEST_SKIP() << "no mode comes where a freed one lay";
+        }
+        ASSERT_TRUE(reborn) << "no mode came where the freed one lay";
+        ASSERT_TRUE(reborn->GenerateTexture(mDevice));
+        ASSERT_TRUE(Cache().Acquire(IESModeSet{reborn}, atlas));
+        const vec3<int> size = reborn->SimpleTexture()->LevelSize(0);
+        EXPECT_EQ(Cache().AtlasWidth(), std::max(size.x, size.y) + 4);
+        const Rectangle r = Where(reborn);
+        EXPECT_EQ(std::pair(r.width, r.height), std::pair(size.x, size.y));
+        auto* texture = InterfaceCast<ASimpleTexture>(atlas->TheTexture());
+        ASSERT_TRUE(texture);
+        const AutoPtr<AMappableRaster> layer =
+            texture->FaceRaster(ASimpleTexture::SubTextureIndex(0, r.layer, 1));
+        ASSERT_TRUE(layer);
+        const MappedRaster mapped(*layer, EAccessFlags::Read);
+        ASSERT_TRUE(mapped);
+        float texel;
+        std::memcpy(&texel, mapped.Row(r.y + r.height - 1) + 4 * (r.x + r.width - 1), sizeof texel);
+        EXPECT_EQ(texel, reborn->SampleData()[size.x * size.y - 1]) << "the atlas holds its own web";
+    }
+}
+
 TEST_F(IESCacheTest, FindsItemsByValue) {
     const AutoPtr<IESLightingMode> profile = Profile(10, 10);
     ASSERT_EQ(Cache().Count(), 1);

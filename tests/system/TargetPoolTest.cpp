@@ -61,6 +61,7 @@ TEST_F(TargetPool, OnlyAFreeExactMatchIsReused) {
 TEST_F(TargetPool, CreationFailuresLeaveNothingInThePool) {
     EXPECT_FALSE(AcquireTarget(mDevice, 8, 8, kRGBA, static_cast<EMultiSampleType>(17)));
     EXPECT_FALSE(AcquireTarget(mDevice, 0, 8, kRGBA));
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("0 x 8")));
     Diag(mDevice).FailCalls("CreateDepthStencilTarget");
     EXPECT_FALSE(AcquireTarget(mDevice, 8, 8, EFORMAT_D24X8));
     EXPECT_EQ(Targets().Count(), 0);

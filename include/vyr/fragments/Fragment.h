@@ -76,7 +76,8 @@ public:
     virtual EFragmentType FragmentType() const { return mDetails.type; }
     /// A derived class ignores the kinds that it cannot be.
     virtual void FragmentType(EFragmentType type) { mDetails.type = type; }
-    /// The graph that the fragment is a member of, which is not held.
+    /// The graph that the fragment is a member of, which is not held. A graph that goes is forgotten by every
+    /// fragment that names it, member or not.
     FragmentGraph* Parent() const { return mDetails.parent; }
     /// Refused with a warning, the parent kept, when the fragment is `graph` or one of the graphs around it:
     /// a graph around itself would send every walk outwards round for ever.
@@ -194,9 +195,20 @@ private:
 
     void AdoptParameters();
     void DisownParameters(const AParameterSet& parameters, const AParameterSet& kept);
+    /// Stores the parent and moves the fragment to the new parent's list of those that name it.
+    void NameParent(FragmentGraph* graph);
+    /// Tells every fragment that names this one as its parent that it has none: the graph is going.
+    void ForgetNamers();
 
     unsigned mUID;
     Details mDetails;
+    /// The fragments that name a graph as their parent are linked through it, members or not (a copy names
+    /// its source's graph), so that the graph, going, can tell each of them.
+    struct Namers {
+        AFragment* first = nullptr;    ///< Of those that name this fragment.
+        AFragment* previous = nullptr; ///< Beside this one, among those that name its parent.
+        AFragment* next = nullptr;
+    } mNamers;
     AParameterSet mInputs;
     AParameterSet mOutputs;
     AutoPtr<FromXmlCallback, Atomic> mXmlCallback;

@@ -57,7 +57,9 @@ public:
     // Each generator overwrites one field of the buffer, and does nothing when a field that it needs is
     // absent.
 
-    /// Weighted by corner angle and averaged over bound vertices.
+    /// Weighted by corner angle and averaged over bound vertices. They point to the side from which the
+    /// triangles show the winding of front faces (`Sys::FrontIsCounterClockwise`) in the world's handedness
+    /// (`GlobalPrimitiveSetting::mIsLeftHanded`).
     void CreateTriangleNormals(AVertexBuffer* vertices, AIndexBuffer* indices, EPrimitiveType type) const;
     /// Along the growth of u in a texture-coordinate set, at right angles to the normals.
     void CreateTriangleTangents(AVertexBuffer* vertices, AIndexBuffer* indices, EPrimitiveType type,

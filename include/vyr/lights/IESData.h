@@ -70,6 +70,8 @@ public:
     void Assign(UString* name, std::string bytes);
     /// Forgets the bytes and the name.
     void Close();
+    /// A 64-bit digest of the bytes (FNV-1a), which tells two versions of a file apart.
+    std::uint64_t Fingerprint() const;
 
     UString* Name() const { return mName; }
     std::int32_t Size() const { return mSize; }

@@ -9,7 +9,12 @@
 #include "vyr/system/DeviceResource.h"
 #include "vyr/textures/Texture.h"
 
+#include <atomic>
 #include <memory>
+
+namespace Vyr::OS {
+struct FileStatus;
+} // namespace Vyr::OS
 
 namespace Vyr::Devices {
 
@@ -109,7 +114,7 @@ class VYR_DEVICES_API AWebLightingMode : public ALightingMode, public NetObjectC
 public:
     VYR_OBJECT(AWebLightingMode, ALightingMode, L"AWebLightingMode")
 
-    AWebLightingMode() = default;
+    AWebLightingMode();
     /// Shares the texture, its instance and the samples, which no mode changes once they are made.
     AWebLightingMode(const AWebLightingMode& other);
     AWebLightingMode& operator=(const AWebLightingMode& other);
@@ -126,10 +131,16 @@ public:
     const float* SampleData() const { return mSampleData.get(); }
     /// The floats of `SampleData`: the texel count times the texture's components.
     std::size_t SampleFloatCount() const { return mSampleFloats; }
+    /// Names the web that the mode holds now, for what keeps something of it by the mode, such as the IES
+    /// atlas: a number that no other web of the process has had, new with each mode and with each change
+    /// of its web, so that a mode made where a freed one lay is never taken for it.
+    std::uint64_t WebSerial() const { return mWebSerial; }
 
 protected:
     void FreeSamples();
     void CopySamples(const AWebLightingMode& other);
+    /// Gives the mode's web a new serial; called whenever the web or its samples change.
+    void RenewWeb();
 
     AutoPtr<ASimpleTexture> mTexture;
     AutoPtr<TextureInstance> mTextureInstance;
@@ -137,6 +148,9 @@ protected:
     std::size_t mSampleFloats = 0;
     /// Shared with the other modes of the same file and time, and with copies.
     std::shared_ptr<float[]> mSampleData;
+
+private:
+    std::uint64_t mWebSerial = 0;
 };
 
 /// A distribution measured by a photometer and read from an IES file.
@@ -174,8 +188,14 @@ public:
     void ClearIESData() { mData.reset(); }
     double GetMaximumIntensity() const;
     Devices::Symmetry Symmetry() const { return mSymmetry; }
-    /// The file name and its modification time; empty until a file is loaded.
+    /// The file name, its modification time, its `VersionOf` and the `ContentFingerprint`; empty until a
+    /// file is loaded.
     const KString& TextureKey() const { return mTextureKey; }
+    /// The digest of the bytes that the last load read (`IESFiler::FileStream::Fingerprint`); 0 before one.
+    std::uint64_t ContentFingerprint() const { return mFingerprint; }
+    /// What a rewrite of a file changes beyond the second of its modification time: that time and the time
+    /// of its last change to the nanosecond, its size and its number in its file system, as text.
+    static KString VersionOf(const OS::FileStatus& status);
 
     /// The longest side and the most samples of a web. Measured profiles need a few hundred samples a side
     /// and under a million in all; a finer grid than these allow would cost seconds and gigabytes, here and
@@ -203,11 +223,14 @@ private:
     bool GetCachedSampleData(int width, int height, int components, EFormat format, AVirtualDevice* device);
     bool CacheSampleData(int width, int height, int components, EFormat format, AVirtualDevice* device);
     bool Sample(int width, int height, int components);
+    /// "Generate IES web texture fail.", with the file and why.
+    void WarnOfNoWeb(const KString& why) const;
 
     UString* mFileName = nullptr;
     KString mTextureKey;
     IESFiler::FileStream mStream;
     std::unique_ptr<IESData> mData;
+    std::uint64_t mFingerprint = 0;
     Devices::Symmetry mSymmetry = Symmetry::NoSymmetry;
     /// The size and time of the file at the last load that failed, whose warning has been given; empty
     /// after a load that succeeded. `GenerateTexture` reads an unchanged file no second time.
@@ -245,8 +268,14 @@ public:
     bool ValueEquals(const IESLightingModeItem* other) const;
 
 private:
+    friend class IESCache;
+
     AutoPtr<IESLightingMode> mMode;
     UString* mName = nullptr;
+    /// The IES cache's: a newer version of the file has been loaded since (under the cache's lock), and
+    /// the file's last change lay so far back at a look that a rewrite since would show in its status.
+    bool mSuperseded = false;
+    std::atomic<bool> mSettled = false;
 };
 
 } // namespace Vyr::Devices

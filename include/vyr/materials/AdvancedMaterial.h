@@ -49,8 +49,9 @@ public:
     /// "Stock_UberAdvancedMaterial".
     EffectInstance* ToEffectInstance(AVirtualDevice& device);
 
-    /// Setters: a refused value (out of its range, or NaN) changes nothing. An accepted one sets the dirty
-    /// flag. Literal colours must lie in [0, 1] per component; levels in [0, 1] as stated below.
+    /// Setters: a refused value (out of its range, or NaN) changes nothing but a warning. An accepted one
+    /// sets the dirty flag. Literal colours must lie in [0, 1] per component; levels in [0, 1] as stated
+    /// below.
     void EmissiveColor(const vec3<float>& color);
     void DiffuseColor(const ColorSource& source);
     /// In [0, 1].

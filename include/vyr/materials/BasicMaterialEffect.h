@@ -133,8 +133,8 @@ public:
     SpecializationKey StoredKey() const;
 
     /// @name Colours
-    /// The setters drop a value that has a component out of range: below 0, or for the ambient, diffuse and
-    /// specular colours above 1.
+    /// The setters refuse, with a warning, a value that has a component out of range: below 0, or for the
+    /// ambient, diffuse and specular colours above 1.
     /// @{
     const vec4<float>& TintColor() const;
     void TintColor(const vec4<float>& tint);

@@ -200,7 +200,8 @@ public:
     void IsNormalMap(bool isNormalMap) { mIsNormalMap = isNormalMap; }
 
     const vec2<float>& Scale() const { return mScale; }
-    void Scale(const vec2<float>& scale) { mScale = scale; }
+    /// A scale that is not finite is refused with a warning, and the old one kept.
+    VYR_DEVICES_API void Scale(const vec2<float>& scale);
 
 private:
     AutoPtr<TextureInstance> mTexture;

@@ -42,8 +42,9 @@ using MarvaneGraphSlots = std::array<AFragment*, kMarvaneSlotCount>;
 
 /// The surface properties of every Marvane material, and the road from a material to an effect instance.
 ///
-/// Setters refuse a literal out of its range silently, leaving the material as it was; an accepted value
-/// that changes the graph marks the material dirty. One thread at a time uses a material.
+/// Setters refuse a literal out of its range with a warning that names the setter, the value and the range,
+/// leaving the material as it was; an accepted value that changes the graph marks the material dirty. One
+/// thread at a time uses a material.
 class VYR_DEVICES_API MarvaneMaterialBase {
 public:
     enum MicrofacetTypeEnum : std::int32_t { Beckmann = 0, GGX = 1 };

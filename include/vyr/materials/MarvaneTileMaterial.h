@@ -95,6 +95,7 @@ private:
     bool mDirty = true;
     std::unique_ptr<TileTexturalizer> mTexturalizer;
     bool mFlipRandomOffsetV = false;
+    bool mToldNoInstance = false; ///< Said once, where the device has no layered effect to convert to.
 };
 
 } // namespace Vyr::Devices

@@ -13,8 +13,8 @@ namespace Vyr::Devices {
 /// `ToEffectInstance`. The figure lies in a wood space whose z axis is the trunk axis: the procedural
 /// texture coordinates of the mesh.
 ///
-/// Setters refuse a value out of their range silently, leaving the material as it was. The two colours are
-/// instance values only and leave the material clean; every other accepted setting marks it dirty. One
+/// Setters refuse a value out of their range with a warning, leaving the material as it was. The two colours
+/// are instance values only and leave the material clean; every other accepted setting marks it dirty. One
 /// thread at a time uses a material.
 class VYR_DEVICES_API MarvaneWoodMaterial : public MarvaneMaterialBase,
                                             public NetObjectCountImpl<MarvaneWoodMaterial> {

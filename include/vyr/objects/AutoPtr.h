@@ -47,7 +47,20 @@ public:
         return Adopt(other.Share());
     }
 
+// `new` of the system's classes answers null when memory runs out, so that after `AutoPtr<T> p = new T(...)`
+// g++ (12 at least) follows a path on which `p` is null into `p->Member()`. When the member's getter reads an
+// atomic pointer, g++ reports that read, at the address of the member's offset, as an 8-byte write
+// overflowing a region of size 0 (-Wstringop-overflow) from inside <atomic>: a load is no write, and the same
+// path through a plain member draws nothing. The report names no overflow, and a host that builds with
+// -Werror would fail on it, so it is kept quiet here alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     T* Get() const { return mObject.load(); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     operator T*() const { return Get(); }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }

@@ -47,6 +47,15 @@ struct FileStatus {
     std::int64_t modificationTime = 0; ///< Seconds since 1970.
     bool isDirectory = false;
     bool isRegularFile = false; ///< Neither a folder nor a device, pipe or socket.
+    /// The part of the second of `modificationTime`, as finely as the file system keeps it.
+    std::int32_t modificationNanoseconds = 0;
+    /// When the file or its status last changed, which no program can set back: seconds since 1970 and
+    /// the part of the second.
+    std::int64_t changeTime = 0;
+    std::int32_t changeNanoseconds = 0;
+    /// The file system and the file's number in it; a file replaced by another under its name has another.
+    std::uint64_t device = 0;
+    std::uint64_t fileNumber = 0;
 };
 
 /// False when there is no such file.

@@ -15,6 +15,9 @@ public:
     /// with a folder is opened as it stands. Each successful call needs its own `FreePlugin`.
     static Handle AttachPlugin(UString* fileName);
 
+    /// The path that `AttachPlugin` opens for the name.
+    static KString PathOf(const UString& fileName);
+
     /// Null when the module exports no such symbol.
     static void* GetProcAddress(Handle plugin, const char* symbol);
 

@@ -16,7 +16,8 @@ public:
     ERegionType RegionType() const override { return ERegionType::Lasso; }
     bool IsConvex() const override { return false; }
 
-    /// In window pixels. Set the window size first: a point is converted once, when it is added.
+    /// In window pixels. Each query converts the points with the window size that it finds, whenever that
+    /// was set.
     virtual void Add(const vec2<float>& point);
     virtual void Clear();
     const Point2DList* GetPoints() const { return &mPoints; }
@@ -39,7 +40,7 @@ public:
                            NodeState& state, float& distance, float& lambda) override;
 
 protected:
-    void Update() override { mCenterNDC = ComputeCenterNDC(); }
+    void Update() override;
 
     vec2<float> ComputeCenterNDC() const;
     bool PointInLasso(const vec2<float>& ndc) const;

@@ -223,6 +223,10 @@ public:
     virtual bool EndScene(bool flush = false);
 
     bool IsInScene() const { return mInScene; }
+    /// Whether a draw on this device falls within a scene, begun on it or on its root.
+    bool DrawsInScene() const { return mInScene || mMaster->mInScene; }
+    /// Says, once a root device, that a draw came outside a scene, and what waits for the scene's end.
+    [[gnu::cold]] void TellDrawnOutsideScene();
     /// The scene counter, one for all devices: a light or material stamped while one device draws is then
     /// newer than what every other device's effects have taken. It starts at 1 with the first device alive,
     /// and is wide enough never to wrap, so that every later scene compares as later wherever it started.
@@ -564,6 +568,7 @@ private:
     int mDebugEventDepth = 0;
     bool mInFrame = false;
     bool mInScene = false;
+    std::atomic<bool> mToldDrawnOutsideScene = false; ///< Read on the root only.
     bool mPrecompiling = false;
     bool mSaveCompiledBlobs = false;
 };

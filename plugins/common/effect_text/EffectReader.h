@@ -40,6 +40,7 @@ struct ReadResult {
     std::optional<EffectDescription> effect;
     std::string
         error; ///< Without an effect: "line 12: what is wrong", after the file's path if there is one.
+    std::string unreadableFile = {}; ///< The effect's own file, when the failure is that it cannot be read.
 };
 
 /// Reads a whole effect. A text that has a `GLSLShader` block after its conditionals is ".vyrfx", any other

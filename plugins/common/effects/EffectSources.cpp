@@ -19,7 +19,7 @@ ReadResult Failure(std::string reason) {
 }
 
 ReadResult CannotRead(std::string_view file) {
-    return Failure(std::string(file) + ": cannot read the file");
+    return {std::nullopt, std::string(file) + ": cannot read the file", std::string(file)};
 }
 
 std::optional<IncludedFile> OpenEffectFile(std::string_view name) {

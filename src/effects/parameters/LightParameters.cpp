@@ -4,13 +4,17 @@
 #include "effects/parameters/SystemParameterRows.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/objects/Threads.h"
 #include "vyr/objects/math/Locale.h"
 #include "vyr/states/StateCaches.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/textures/Raster.h"
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace Vyr::Devices {
 namespace {
@@ -142,14 +147,70 @@ bool ReadCascades(const AParameter* parameter, mat4<float>* cascades) {
     return true;
 }
 
-void Warn(const wchar_t* text) {
-    ObjModel::Warning(text);
+/// What names the material being drawn: its instance's name, its effect's, or the effect's class. Null
+/// without one.
+UString* MaterialName(const ADrawContext& context) {
+    const EffectInstance* instance = context.ActiveEffectInstance();
+    if (!instance) {
+        return nullptr;
+    }
+    if (instance->Name()) {
+        return instance->Name();
+    }
+    const IRenderEffect* effect = instance->Effect();
+    if (!effect) {
+        return instance->ClassName();
+    }
+    return effect->Name() ? effect->Name() : effect->ClassName();
+}
+
+/// The light types and materials that "bad light type" has been given for since the system started.
+struct ToldLightTypes {
+    struct Told {
+        UString* material;
+        ELightType type;
+        bool operator==(const Told&) const = default;
+    };
+
+    static ToldLightTypes& Get() {
+        static ToldLightTypes told;
+        return told;
+    }
+
+    static void Forget() {
+        ToldLightTypes& told = Get();
+        const Threads::Lock lock(told.mutex);
+        told.list.clear();
+    }
+
+    Threads::Mutex mutex;
+    std::vector<Told> list;
+};
+
+/// "bad light type", with the type, the material and why, once for each type and material while the system
+/// is up: a scene is drawn again and again, and the light with it.
+void WarnOfBadLightType(const ADrawContext& context, ELightType type) {
+    UString* material = MaterialName(context);
+    ToldLightTypes& told = ToldLightTypes::Get();
+    const Threads::Lock lock(told.mutex);
+    if (std::ranges::find(told.list, ToldLightTypes::Told{material, type}) != told.list.end()) {
+        return;
+    }
+    if (told.list.empty()) {
+        Sys::AddShutdownCallback(&ToldLightTypes::Forget);
+    }
+    told.list.push_back({material, type});
+    const auto index = static_cast<std::size_t>(type);
+    ObjModel::Warning(L"bad light type", index < LightTypeNames.size() ? LightTypeNames[index] : L"unknown",
+                      material ? material->Text() : L"(no material)",
+                      L"The light array takes directional, point and spot lights: this light is left out.");
 }
 
 /// The lights of "LightArray" in its order: its directional lights, then its point lights, then its spot
-/// lights, taken in activation order until `limit` are found. Degenerate and user lights are left out.
+/// lights, taken in activation order until `limit` are found. Degenerate and user lights are left out; the
+/// others are told of through `context` when it is given.
 int ArrayLights(const Lights& lights, int limit, std::array<const LightInstance*, kMaxArrayLights>& out,
-                bool warn) {
+                const ADrawContext* warn) {
     std::array<const LightInstance*, kMaxArrayLights> byType[3];
     int counts[3] = {0, 0, 0};
     for (int i = 0; i < lights.count && counts[0] + counts[1] + counts[2] < limit; ++i) {
@@ -165,7 +226,7 @@ int ArrayLights(const Lights& lights, int limit, std::array<const LightInstance*
             case ELightType::User: continue;
             default:
                 if (warn) {
-                    Warn(L"bad light type");
+                    WarnOfBadLightType(*warn, light->LightProperties().Type());
                 }
                 continue;
         }
@@ -247,7 +308,7 @@ void LightArray(ADrawContext& context, const AParameter& parameter, Target& targ
         return;
     }
     std::array<const LightInstance*, kMaxArrayLights> chosen;
-    const int count = lights.count > 0 ? ArrayLights(lights, limit, chosen, true) : 0;
+    const int count = lights.count > 0 ? ArrayLights(lights, limit, chosen, &context) : 0;
     std::array<LightRecord, kMaxArrayLights> records{};
     for (int i = 0; i < count; ++i) {
         records[i] = RecordOf(context, *chosen[i]);
@@ -282,7 +343,7 @@ void LightCount(ADrawContext& context, const AParameter& parameter, Target& targ
 /// The lights that own the entries of the per-light shadow arrays: those of "LightArray", in its order.
 struct ShadowEntries {
     explicit ShadowEntries(const ADrawContext& context) : lights(context) {
-        count = lights.count > 0 ? ArrayLights(lights, kShadowEntries, owners, false) : 0;
+        count = lights.count > 0 ? ArrayLights(lights, kShadowEntries, owners, nullptr) : 0;
     }
 
     Lights lights;

@@ -99,6 +99,7 @@ AParameter& AParameter::operator=(const AParameter& other) {
         DropCell();
         CopyContents(other); // which takes the other's function and leaves the binding out
         NoteActivationChange();
+        NoteValueChange();
     }
     return *this;
 }
@@ -153,6 +154,8 @@ void AParameter::Copy(const AParameter* source) {
     if (source && source->mType == mType && HasShapeOf(*source)) {
         AFlags::operator=(*source);
         CopyValue(mCell, source->mCell);
+        // A clean source must not hide the change from those that read this value.
+        NoteValueChange();
     }
 }
 
@@ -160,8 +163,7 @@ void AParameter::CopyValue(const AParameter* source) {
     if (source && RealType(source->mType) == RealType(mType) && HasShapeOf(*source)) {
         CopyValue(mCell, source->mCell);
         IsSet(source->IsSet());
-        IsDirty(true);
-        sValueChanges.fetch_add(1, std::memory_order_acq_rel);
+        NoteValueChange();
     }
 }
 
@@ -172,6 +174,7 @@ void AParameter::Type(EType type) {
     UnSet();
     SetFlags(FlagExternalValue, !InternalStorage());
     MakeCell(nullptr, 0);
+    NoteValueChange();
 }
 
 void AParameter::SubType(ESubType subType) {

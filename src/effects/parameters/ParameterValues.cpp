@@ -393,6 +393,8 @@ bool ParameterValues::CopyValue(AParameter* target, int index) const {
         return false;
     }
     target->CopyValue(target->mCell, Resolve(index));
+    // The target's set bit stays; the write still reaches those that read its value.
+    target->NoteValueChange();
     return true;
 }
 

@@ -466,6 +466,38 @@ OutParameter* MadeInput(const SShaderDesc& desc, UString* name) {
     return known >= 0 ? static_cast<OutParameter*>(desc.generatedInputs[known]) : nullptr;
 }
 
+bool ConnectMadeInput(InParameter& input, SShaderDesc& desc) {
+    if (OutParameter* made = MadeInput(desc, input.Name())) {
+        FragmentGraph::Connect(made, &input);
+        return true;
+    }
+    if (desc.type != EShaderType::Pixel) {
+        return true;
+    }
+    desc.errors.Add("no stage before the pixel stage hands on its varying input ",
+                    ToUtf8(ViewOf(input.Name())), "\r\n");
+    return false;
+}
+
+bool TakesPixelResult(const OutParameter* root, SShaderDesc& desc) {
+    static constexpr EType kNarrow[] = {EType::Float2,  EType::Float3,   EType::Color,
+                                        EType::Int2,    EType::Int3,     EType::Double2,
+                                        EType::Double3, EType::Float4x4, EType::Matrix};
+    if (!root || IsStructure(root->Parent()) ||
+        std::ranges::find(kNarrow, root->Type()) == std::end(kNarrow)) {
+        return true;
+    }
+    desc.errors.Add("the pixel stage's result is a ", ParameterTypeName(root->Type()),
+                    ", which no render target takes\r\n");
+    return false;
+}
+
+bool SpreadsPixelResult(EParameterType type) {
+    static constexpr EType kSpread[] = {EType::Bool,   EType::Int,  EType::Uint,   EType::Float,
+                                        EType::Double, EType::Int4, EType::Double4};
+    return std::ranges::find(kSpread, type) != std::end(kSpread);
+}
+
 bool PlaceGlobal(InParameter& input, const ADeviceCaps* caps, SShaderDesc& desc) {
     if (!input.IsTextureType()) {
         Sys::ShaderParameters().UpdateParameter(input);

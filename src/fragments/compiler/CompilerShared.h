@@ -57,6 +57,16 @@ UString* PatchValueSemantic(UString* name);
 
 /// The stage input named `name` that the compiler made already for `desc`; null when it made none.
 OutParameter* MadeInput(const SShaderDesc& desc, UString* name);
+/// Connects `input`, a varying input without a semantic that no table knows, to the stage input of its name
+/// that the compiler made. False, with an error that names the input, for such an input of the pixel stage
+/// that nothing was made for: no stage before would hand it on, and the text would name an undeclared value.
+bool ConnectMadeInput(InParameter& input, SShaderDesc& desc);
+/// Whether a render target takes the value of `root`, the pixel stage's result: four components, a scalar,
+/// which both languages spread over the four, or a structure's members, which carry their own targets. False,
+/// with an error that names the type, for a vector of two or three components or a matrix.
+bool TakesPixelResult(const OutParameter* root, SShaderDesc& desc);
+/// Whether the pixel stage's result `type` is written to its target through a four-component constructor.
+bool SpreadsPixelResult(EParameterType type);
 /// Places `input`, a uniform just added to the globals of `desc`: a texture takes the stage's next texture
 /// unit, any other value is made known to the shader parameters. False when no unit of `caps` is left.
 bool PlaceGlobal(InParameter& input, const ADeviceCaps* caps, SShaderDesc& desc);

@@ -82,7 +82,7 @@ bool FragmentCompiler::CompileShader(EShaderType type, bool fullEffect, UStringA
             mPixelDesc.Reset();
             mPixelDesc.SetRoot(root);
             mPixelDesc.name = name;
-            compiled = CompilePipeline(run);
+            compiled = CompilePipeline(run) && CompilerShared::TakesPixelResult(root, mPixelDesc);
             break;
         case EShaderType::Vertex:
         case EShaderType::Geometry:

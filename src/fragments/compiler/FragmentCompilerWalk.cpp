@@ -336,10 +336,7 @@ WalkStep FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* 
         co_return true;
     }
     if (!input->Semantic()) {
-        if (OutParameter* made = CompilerShared::MadeInput(desc, input->Name())) {
-            FragmentGraph::Connect(made, input);
-        }
-        co_return true;
+        co_return CompilerShared::ConnectMadeInput(*input, desc);
     }
     co_return co_await CompileNamedChannel(frag, input, iteration, desc);
 }

@@ -1,5 +1,6 @@
 // The GLSL generator: what differs from the HLSL one, for GLSL effect files.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/effects/parameters/Annotations.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -304,9 +305,12 @@ void GLSLSourceGenerator::EmitEntryTail(EShaderType stage, OutParameter* root, S
             }
             out += ";\r\n";
         } else {
-            out.Add("ColorOut", " = ");
+            // A scalar is spread over the four components, and other four-component types converted, as HLSL
+            // does by itself.
+            const bool spread = CompilerShared::SpreadsPixelResult(root->Type());
+            out.Add("ColorOut", " = ", spread ? "vec4(" : "");
             EmitLocalReference(root->Type(), EShaderType::Pixel, root, false, out, errors);
-            out += ";\r\n";
+            out.Add(spread ? ")" : "", ";\r\n");
         }
     }
     out += "} \r\n";

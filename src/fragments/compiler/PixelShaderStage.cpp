@@ -101,7 +101,7 @@ UStringA* PixelShaderStage::GetInterpolantSource(ShadeFragment*, SourceImplement
 }
 
 bool PixelShaderStage::Compile() {
-    return CompileStageRoot(mDesc);
+    return CompileStageRoot(mDesc) && CompilerShared::TakesPixelResult(mDesc.Root(), mDesc);
 }
 
 void PixelShaderStage::EmitInputStructure(StringBuilderA& out) {

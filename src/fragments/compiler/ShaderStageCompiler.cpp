@@ -41,12 +41,22 @@ void RemoveSharedGlobals(const AParameterSet& earlier, AParameterSet& later) {
     }
 }
 
+/// A copy of a stage set's fragment for one compile. A clone names its source's graph without being one of
+/// its members; this copy names no graph, so that the stage builds a graph of its own around it and a host's
+/// graph stays as the host made it.
+AutoPtr<AFragment> CopyOf(const AFragment& fragment) {
+    AutoPtr<AFragment> copy = fragment.Clone();
+    if (copy) {
+        copy->Parent(nullptr);
+    }
+    return copy;
+}
+
 /// Appends a copy of each fragment of `found` to `copies`; a stage instance without a fragment adds nothing.
 void CopyFragments(const FragmentList& found, FragmentList& copies) {
     for (AFragment* fragment : found) {
         if (fragment) {
-            AutoPtr<AFragment> copy = fragment->Clone();
-            copies.Add(copy);
+            copies.Add(CopyOf(*fragment));
         }
     }
 }
@@ -117,7 +127,7 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
         FragmentList found;
         stageSet->GetStageFragments(EShaderType::Position, found);
         if (AFragment* position = FirstFragment(found)) {
-            mPositionHolder = position->Clone();
+            mPositionHolder = CopyOf(*position);
             mPositionOutput = mPositionHolder->Output(0);
             if (mPositionOutput) {
                 FragmentInputs::ParseInput(EShaderType::Vertex, mPositionOutput, mDevice->ClassName());
@@ -161,8 +171,7 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
             if (!fragment || (fragment->Name() == VYR_NAME(L"tangentBitangent") && !needsFrame)) {
                 continue;
             }
-            AutoPtr<AFragment> copy = fragment->Clone();
-            copies.Add(copy);
+            copies.Add(CopyOf(*fragment));
         }
     }
 

@@ -187,12 +187,7 @@ bool AShaderStage::ParseAsUnknownInput(OutParameter*, InParameter* input, SShade
         }
         return true;
     }
-    if (!input->Semantic()) {
-        if (OutParameter* made = CompilerShared::MadeInput(desc, input->Name())) {
-            FragmentGraph::Connect(made, input);
-        }
-    }
-    return true;
+    return input->Semantic() || CompilerShared::ConnectMadeInput(*input, desc);
 }
 
 void AShaderStage::ParseAsInputInput(OutParameter*, InParameter* input, SShaderDesc& desc) {

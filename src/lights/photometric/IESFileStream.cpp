@@ -148,6 +148,15 @@ void FileStream::Close() {
     mPosition = 0;
 }
 
+std::uint64_t FileStream::Fingerprint() const {
+    constexpr std::uint64_t kOffsetBasis = 14695981039346656037ull, kPrime = 1099511628211ull;
+    std::uint64_t digest = kOffsetBasis;
+    for (const char byte : mBytes) {
+        digest = (digest ^ static_cast<unsigned char>(byte)) * kPrime;
+    }
+    return digest;
+}
+
 std::string FileStream::ReadLine() {
     const std::int32_t start = mPosition;
     while (mPosition < mSize && mPosition - start < kMaxLineLength && mBytes[mPosition] != '\n') {

@@ -10,7 +10,6 @@
 #include "vyr/system/caches/IESCache.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -30,16 +29,19 @@ constexpr const wchar_t* kLoadFailed = L"Load IES file fail.";
 
 } // namespace
 
+KString IESLightingMode::VersionOf(const OS::FileStatus& status) {
+    return KString().Add(status.modificationNanoseconds, L" ", status.changeTime, L".",
+                         status.changeNanoseconds, L" ", status.size, L" ", status.device, L":",
+                         status.fileNumber);
+}
+
 KString IESLightingMode::FileState(UString* fileName) {
     OS::FileStatus status;
     if (!fileName || !OS::wstat(ViewOf(fileName), status)) {
         return KString(L"missing");
     }
-    char digits[24];
-    const auto written =
-        std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(status.size));
     KString state(OS::wctime(status.modificationTime));
-    state.Add(std::wstring_view(Objects::ToWide(std::string_view(digits, written.ptr))));
+    state.Add(VersionOf(status));
     return state;
 }
 
@@ -86,6 +88,7 @@ bool IESLightingMode::LoadFile() {
                           L"Its angles are not a grid that a web is made of.");
         loaded = false;
     }
+    mFingerprint = loaded ? mStream.Fingerprint() : 0;
     loaded = loaded && GetTextureKey();
     mStream.Close();
     if (!loaded) {
@@ -166,8 +169,10 @@ bool IESLightingMode::GetTextureKey() {
         ObjModel::Warning(L"fail to retrieve the time stamp of the file", mFileName->Text());
         return false;
     }
+    // A rewrite within the second of the time keeps the time's text: the finer parts and the content tell
+    // it, so that the web of a changed file is never taken for its last one's.
     mTextureKey = KString(mFileName);
-    mTextureKey.Add(std::wstring_view(time));
+    mTextureKey.Add(std::wstring_view(time), VersionOf(status), L" ", mFingerprint);
     return true;
 }
 

@@ -67,9 +67,9 @@ bool IESLightingMode::GenerateTexture(AVirtualDevice* device) {
             ObjModel::Warning(L"IES data is not ready");
             return false;
         }
-        // A load that failed has said why; the same file unchanged is not read again to say it twice.
+        // A load that failed has said why, with the file: the same file unchanged is not read again, nor
+        // the failure told twice.
         if (!mFailedLoad.IsEmpty() && mFailedLoad == FileState(mFileName)) {
-            ObjModel::Warning(L"Load IES file fail.", mFileName->Text());
             return false;
         }
         if (!LoadFile()) {
@@ -87,24 +87,40 @@ bool IESLightingMode::GenerateTexture(AVirtualDevice* device) {
     }
     const int components = bytesPerPixel / 4;
     int width = 0, height = 0;
+    if (!WebTextureSize(width, height)) {
+        WarnOfNoWeb(KString().Add(L"Its grid is finer than a web may be: at most ", kMaxWebSide,
+                                  L" samples a side and ", kMaxWebSamples, L" in all."));
+        return false;
+    }
+    const KString size = KString().Add(width, L" x ", height);
     const vec3<int> limits = device->Caps()->TextureSizeLimits(ETextureType::Texture2D);
-    if (!WebTextureSize(width, height) || width > limits.x || height > limits.y) {
-        ObjModel::Warning(L"Generate IES web texture fail.");
+    if (width > limits.x || height > limits.y) {
+        WarnOfNoWeb(KString().Add(L"Its web of ", size,
+                                  L" samples is larger than the device's largest texture, ", limits.x, L" x ",
+                                  limits.y, L"."));
         return false;
     }
     if (!GetCachedSampleData(width, height, components, format, device)) {
-        if (!Sample(width, height, components) ||
-            !CacheSampleData(width, height, components, format, device)) {
-            ObjModel::Warning(L"Generate IES web texture fail.");
+        if (!Sample(width, height, components)) {
+            WarnOfNoWeb(KString().Add(L"There is no memory for its web of ", size, L" samples."));
+            return false;
+        }
+        if (!CacheSampleData(width, height, components, format, device)) {
+            WarnOfNoWeb(KString().Add(L"The device did not make its texture of ", size, L" samples."));
             return false;
         }
     }
+    RenewWeb();
     mTextureInstance = new TextureInstance(mTexture);
     // Clamped: a wrapping sampler would blend the web's first and last vertical angles, its two poles, at
     // the light's axis.
     mTextureInstance->SamplerState(
         AcquireSamplerState(device, ETextureFilter::Linear, ETextureAddress::Clamp));
     return true;
+}
+
+void IESLightingMode::WarnOfNoWeb(const KString& why) const {
+    ObjModel::Warning(L"Generate IES web texture fail.", mFileName ? mFileName->Text() : L"", why.Text());
 }
 
 bool IESLightingMode::Sample(int width, int height, int components) {

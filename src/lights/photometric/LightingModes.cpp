@@ -3,6 +3,7 @@
 #include "vyr/textures/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -93,12 +94,17 @@ void SpotLightingMode::SetValues(SLightDesc& description) const {
     raw.SpotAttenuation = {mAttenuation.x, mAttenuation.y, mAttenuation.z, 0};
 }
 
+AWebLightingMode::AWebLightingMode() {
+    RenewWeb();
+}
+
 AWebLightingMode::AWebLightingMode(const AWebLightingMode& other)
     : ALightingMode(other),
       NetObjectCountImpl<AWebLightingMode>(other),
       mTexture(other.mTexture),
       mTextureInstance(other.mTextureInstance) {
     CopySamples(other);
+    RenewWeb();
 }
 
 AWebLightingMode& AWebLightingMode::operator=(const AWebLightingMode& other) {
@@ -106,8 +112,14 @@ AWebLightingMode& AWebLightingMode::operator=(const AWebLightingMode& other) {
         mTexture = other.mTexture;
         mTextureInstance = other.mTextureInstance;
         CopySamples(other);
+        RenewWeb();
     }
     return *this;
+}
+
+void AWebLightingMode::RenewWeb() {
+    static std::atomic<std::uint64_t> last = 0;
+    mWebSerial = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void AWebLightingMode::CopySamples(const AWebLightingMode& other) {
@@ -130,6 +142,7 @@ void AWebLightingMode::FreeSamples() {
     mSampleData.reset();
     mSampleFloats = 0;
     mSampleCount = 0;
+    RenewWeb();
 }
 
 } // namespace Vyr::Devices

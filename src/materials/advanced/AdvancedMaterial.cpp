@@ -10,26 +10,6 @@
 
 namespace Vyr::Devices {
 
-namespace {
-
-bool InUnit(float value) {
-    return value >= 0.0f && value <= 1.0f; // false for NaN
-}
-
-bool Positive(float value) {
-    return value > 0.0f; // false for NaN
-}
-
-bool Accepts(const ColorSource& source) {
-    return source.HasNormalizedColor();
-}
-
-bool Accepts(const FloatSource& source) {
-    return source.Source() != FloatSource::SourceLiteral || InUnit(source.Literal());
-}
-
-} // namespace
-
 AdvancedMaterial::AdvancedMaterial() {
     Reset();
     InitializeAdvancedMaterialNames();
@@ -83,43 +63,25 @@ void AdvancedMaterial::EmissiveColor(const vec3<float>& color) {
     VYR_AM_SET(mEmissiveColor, color, true)
 }
 void AdvancedMaterial::DiffuseColor(const ColorSource& source) {
-    if (!AcceptsFinite(L"DiffuseColor", source)) {
-        return;
-    }
-    VYR_AM_SET(mDiffuseColor, source, Accepts(source))
+    VYR_AM_SET(mDiffuseColor, source, AcceptsInRange(L"DiffuseColor", source, kUnitRange))
 }
 void AdvancedMaterial::DiffuseLevel(float level) {
-    if (!AcceptsFinite(L"DiffuseLevel", level)) {
-        return;
-    }
-    VYR_AM_SET(mDiffuseLevel, level, InUnit(level))
+    VYR_AM_SET(mDiffuseLevel, level, AcceptsInRange(L"DiffuseLevel", level, kUnitRange))
 }
 void AdvancedMaterial::DiffuseLevelMap(TextureInstance* map) {
     VYR_AM_SET(mDiffuseLevelMap, map, true)
 }
 void AdvancedMaterial::DiffuseRoughness(float roughness) {
-    if (!AcceptsFinite(L"DiffuseRoughness", roughness)) {
-        return;
-    }
-    VYR_AM_SET(mDiffuseRoughness, roughness, InUnit(roughness))
+    VYR_AM_SET(mDiffuseRoughness, roughness, AcceptsInRange(L"DiffuseRoughness", roughness, kUnitRange))
 }
 void AdvancedMaterial::SpecularColor(const ColorSource& source) {
-    if (!AcceptsFinite(L"SpecularColor", source)) {
-        return;
-    }
-    VYR_AM_SET(mSpecularColor, source, Accepts(source))
+    VYR_AM_SET(mSpecularColor, source, AcceptsInRange(L"SpecularColor", source, kUnitRange))
 }
 void AdvancedMaterial::SpecularLevel(const FloatSource& source) {
-    if (!AcceptsFinite(L"SpecularLevel", source)) {
-        return;
-    }
-    VYR_AM_SET(mSpecularLevel, source, Accepts(source))
+    VYR_AM_SET(mSpecularLevel, source, AcceptsInRange(L"SpecularLevel", source, kUnitRange))
 }
 void AdvancedMaterial::SpecularGlossiness(const FloatSource& source) {
-    if (!AcceptsFinite(L"SpecularGlossiness", source)) {
-        return;
-    }
-    VYR_AM_SET(mSpecularGlossiness, source, Accepts(source))
+    VYR_AM_SET(mSpecularGlossiness, source, AcceptsInRange(L"SpecularGlossiness", source, kUnitRange))
 }
 void AdvancedMaterial::HighlightType(HighlightTypeEnum type) {
     VYR_AM_SET(mHighlightType, type, true)
@@ -134,70 +96,40 @@ void AdvancedMaterial::CustomReflectivity(bool custom) {
     VYR_AM_SET(mCustomReflectivity, custom, true)
 }
 void AdvancedMaterial::CustomReflectivityAtNormalAngle(const FloatSource& source) {
-    if (!AcceptsFinite(L"CustomReflectivityAtNormalAngle", source)) {
-        return;
-    }
-    VYR_AM_SET(mReflectivityAtNormal, source, Accepts(source))
+    VYR_AM_SET(mReflectivityAtNormal, source,
+               AcceptsInRange(L"CustomReflectivityAtNormalAngle", source, kUnitRange))
 }
 void AdvancedMaterial::CustomReflectivityAtGrazingAngle(const FloatSource& source) {
-    if (!AcceptsFinite(L"CustomReflectivityAtGrazingAngle", source)) {
-        return;
-    }
-    VYR_AM_SET(mReflectivityAtGrazing, source, Accepts(source))
+    VYR_AM_SET(mReflectivityAtGrazing, source,
+               AcceptsInRange(L"CustomReflectivityAtGrazingAngle", source, kUnitRange))
 }
 void AdvancedMaterial::CustomReflectivityRate(float rate) {
-    if (!AcceptsFinite(L"CustomReflectivityRate", rate)) {
-        return;
-    }
-    VYR_AM_SET(mReflectivityRate, rate, Positive(rate))
+    VYR_AM_SET(mReflectivityRate, rate, AcceptsInRange(L"CustomReflectivityRate", rate, kAboveZero))
 }
 void AdvancedMaterial::Anisotropy(float anisotropy) {
-    if (!AcceptsFinite(L"Anisotropy", anisotropy)) {
-        return;
-    }
-    VYR_AM_SET(mAnisotropy, anisotropy, Positive(anisotropy))
+    VYR_AM_SET(mAnisotropy, anisotropy, AcceptsInRange(L"Anisotropy", anisotropy, kAboveZero))
 }
 void AdvancedMaterial::AnisotropyRotation(float rotation) {
-    if (!AcceptsFinite(L"AnisotropyRotation", rotation)) {
-        return;
-    }
-    VYR_AM_SET(mAnisotropyRotation, rotation, InUnit(rotation))
+    VYR_AM_SET(mAnisotropyRotation, rotation, AcceptsInRange(L"AnisotropyRotation", rotation, kUnitRange))
 }
 void AdvancedMaterial::TransparencyColor(const ColorSource& source) {
-    if (!AcceptsFinite(L"TransparencyColor", source)) {
-        return;
-    }
-    VYR_AM_SET(mTransparencyColor, source, Accepts(source))
+    VYR_AM_SET(mTransparencyColor, source, AcceptsInRange(L"TransparencyColor", source, kUnitRange))
 }
 void AdvancedMaterial::TransparencyLevel(const FloatSource& source) {
-    if (!AcceptsFinite(L"TransparencyLevel", source)) {
-        return;
-    }
-    VYR_AM_SET(mTransparencyLevel, source, Accepts(source))
+    VYR_AM_SET(mTransparencyLevel, source, AcceptsInRange(L"TransparencyLevel", source, kUnitRange))
 }
 void AdvancedMaterial::TransparencyGlossiness(float glossiness) {
-    if (!AcceptsFinite(L"TransparencyGlossiness", glossiness)) {
-        return;
-    }
-    VYR_AM_SET(mTransparencyGlossiness, glossiness, InUnit(glossiness))
+    VYR_AM_SET(mTransparencyGlossiness, glossiness,
+               AcceptsInRange(L"TransparencyGlossiness", glossiness, kUnitRange))
 }
 void AdvancedMaterial::IndexOfRefraction(float ior) {
-    if (!AcceptsFinite(L"IndexOfRefraction", ior)) {
-        return;
-    }
-    VYR_AM_SET(mIndexOfRefraction, ior, Positive(ior))
+    VYR_AM_SET(mIndexOfRefraction, ior, AcceptsInRange(L"IndexOfRefraction", ior, kAboveZero))
 }
 void AdvancedMaterial::TranslucencyColor(const ColorSource& source) {
-    if (!AcceptsFinite(L"TranslucencyColor", source)) {
-        return;
-    }
-    VYR_AM_SET(mTranslucencyColor, source, Accepts(source))
+    VYR_AM_SET(mTranslucencyColor, source, AcceptsInRange(L"TranslucencyColor", source, kUnitRange))
 }
 void AdvancedMaterial::TranslucencyLevel(float level) {
-    if (!AcceptsFinite(L"TranslucencyLevel", level)) {
-        return;
-    }
-    VYR_AM_SET(mTranslucencyLevel, level, InUnit(level))
+    VYR_AM_SET(mTranslucencyLevel, level, AcceptsInRange(L"TranslucencyLevel", level, kUnitRange))
 }
 void AdvancedMaterial::TranslucencyLevelMap(TextureInstance* map) {
     VYR_AM_SET(mTranslucencyLevelMap, map, true)

@@ -41,11 +41,6 @@ enum : int {
 static_assert(CutoutOpacity == 24 && UseIBLFlag == 17);
 } // namespace P
 
-template <class T>
-bool IsAtLeastZero(const T& value) {
-    return Max(value, T(0)) == value;
-}
-
 /// A reference that stands for values of a type that the instance's effect lacks.
 template <class T>
 const T& Zero() {
@@ -134,19 +129,15 @@ void BasicMaterialEffectInstance::TintColor(const vec4<float>& tint) {
 }
 
 void BasicMaterialEffectInstance::EmissiveColor(const vec3<float>& color) {
-    if (!AcceptsFinite(L"EmissiveColor", color)) {
-        return;
-    }
-    if (IsAtLeastZero(color)) {
+    if (AcceptsInRange(L"EmissiveColor", color, kAtLeastZero)) {
         Set(P::EmissiveColor, color);
     }
 }
 
 void BasicMaterialEffectInstance::AmbientColor(const vec3<float>& color) {
-    if (!AcceptsFinite(L"AmbientColor", color)) {
-        return;
+    if (AcceptsInRange(L"AmbientColor", color, kUnitRange)) {
+        Set(P::AmbientColor, color);
     }
-    SetInUnitRange(P::AmbientColor, color);
 }
 
 BasicMaterialEffect::ColorSource BasicMaterialEffectInstance::AmbientColorSource() const {
@@ -162,10 +153,9 @@ void BasicMaterialEffectInstance::AmbientColorSource(BasicMaterialEffect::ColorS
 }
 
 void BasicMaterialEffectInstance::DiffuseColor(const vec3<float>& color) {
-    if (!AcceptsFinite(L"DiffuseColor", color)) {
-        return;
+    if (AcceptsInRange(L"DiffuseColor", color, kUnitRange)) {
+        Set(P::DiffuseColor, color);
     }
-    SetInUnitRange(P::DiffuseColor, color);
 }
 
 BasicMaterialEffect::ColorSource BasicMaterialEffectInstance::DiffuseColorSource() const {
@@ -177,10 +167,9 @@ void BasicMaterialEffectInstance::DiffuseColorSource(BasicMaterialEffect::ColorS
 }
 
 void BasicMaterialEffectInstance::SpecularColor(const vec3<float>& color) {
-    if (!AcceptsFinite(L"SpecularColor", color)) {
-        return;
+    if (AcceptsInRange(L"SpecularColor", color, kUnitRange)) {
+        Set(P::SpecularColor, color);
     }
-    SetInUnitRange(P::SpecularColor, color);
 }
 
 float BasicMaterialEffectInstance::Glossiness() const {
@@ -188,10 +177,7 @@ float BasicMaterialEffectInstance::Glossiness() const {
 }
 
 void BasicMaterialEffectInstance::Glossiness(float exponent) {
-    if (!AcceptsFinite(L"Glossiness", exponent)) {
-        return;
-    }
-    if (exponent >= 0) {
+    if (AcceptsInRange(L"Glossiness", exponent, kAtLeastZero)) {
         Set(P::Glossiness, exponent);
     }
 }
@@ -203,10 +189,9 @@ float BasicMaterialEffectInstance::Opacity() const {
 }
 
 void BasicMaterialEffectInstance::Opacity(float opacity) {
-    if (!AcceptsFinite(L"Opacity", opacity)) {
-        return;
+    if (AcceptsInRange(L"Opacity", opacity, kUnitRange)) {
+        Set(P::Opacity, opacity);
     }
-    SetInUnitRange(P::Opacity, opacity);
 }
 
 float BasicMaterialEffectInstance::CutoutOpacity() const {
@@ -214,10 +199,7 @@ float BasicMaterialEffectInstance::CutoutOpacity() const {
 }
 
 void BasicMaterialEffectInstance::CutoutOpacity(float opacity) {
-    if (!AcceptsFinite(L"CutoutOpacity", opacity)) {
-        return;
-    }
-    if (opacity >= 0) {
+    if (AcceptsInRange(L"CutoutOpacity", opacity, kAtLeastZero)) {
         Set(P::CutoutOpacity, opacity);
     }
 }
@@ -269,10 +251,9 @@ float BasicMaterialEffectInstance::ReflectionBlend() const {
 }
 
 void BasicMaterialEffectInstance::ReflectionBlend(float blend) {
-    if (!AcceptsFinite(L"ReflectionBlend", blend)) {
-        return;
+    if (AcceptsInRange(L"ReflectionBlend", blend, kUnitRange)) {
+        Set(P::ReflectionBlend, blend);
     }
-    SetInUnitRange(P::ReflectionBlend, blend);
 }
 
 bool BasicMaterialEffectInstance::UseIBLFlag() const {

@@ -11,8 +11,8 @@ namespace Vyr::Devices {
 
 namespace {
 
-constexpr vec2<float> kUnit{0.0f, 1.0f};
-constexpr vec2<float> kDielectricReflectance{0.0f, 0.08f};
+constexpr ValueRange kDielectricRange{0.0f, 0.08f};
+constexpr ValueRange kIndexOfRefractionRange{0.0f, 2.5f, true};
 
 std::unique_ptr<BumpMap> CopyOf(const std::unique_ptr<BumpMap>& bump) {
     return bump ? MakeUnique<BumpMap>(*bump) : nullptr;
@@ -126,80 +126,51 @@ void MarvaneMaterial::MaterialType(MaterialTypeEnum type) {
 }
 
 void MarvaneMaterial::OpaqueDiffuseColor(const ColorSource& color) {
-    if (!AcceptsFinite(L"OpaqueDiffuseColor", color)) {
-        return;
-    }
-    Accept(mOpaqueDiffuse, color, color.HasNormalizedColor());
+    Accept(mOpaqueDiffuse, color, AcceptsInRange(L"OpaqueDiffuseColor", color, kUnitRange));
 }
 
 void MarvaneMaterial::OpaqueReflectance(const FloatSource& reflectance) {
-    if (!AcceptsFinite(L"OpaqueReflectance", reflectance)) {
-        return;
-    }
-    Accept(mOpaqueReflectance, reflectance, reflectance.HasNormalizedValue(kDielectricReflectance));
+    Accept(mOpaqueReflectance, reflectance,
+           AcceptsInRange(L"OpaqueReflectance", reflectance, kDielectricRange));
 }
 
 void MarvaneMaterial::OpaqueTranslucentDepth(float depth) {
-    if (!AcceptsFinite(L"OpaqueTranslucentDepth", depth)) {
-        return;
-    }
-    Accept(mTranslucentDepth, depth, depth >= 0);
+    Accept(mTranslucentDepth, depth, AcceptsInRange(L"OpaqueTranslucentDepth", depth, kAtLeastZero));
 }
 
 void MarvaneMaterial::OpaqueTranslucentWeight(const ColorSource& weight) {
-    if (!AcceptsFinite(L"OpaqueTranslucentWeight", weight)) {
-        return;
-    }
-    Accept(mTranslucentWeight, weight, weight.HasNormalizedColor());
+    Accept(mTranslucentWeight, weight, AcceptsInRange(L"OpaqueTranslucentWeight", weight, kUnitRange));
 }
 
 void MarvaneMaterial::OpaqueEmissiveLuminance(float luminance) {
-    if (!AcceptsFinite(L"OpaqueEmissiveLuminance", luminance)) {
-        return;
-    }
-    Accept(mEmissiveLuminance, luminance, luminance >= 0);
+    Accept(mEmissiveLuminance, luminance,
+           AcceptsInRange(L"OpaqueEmissiveLuminance", luminance, kAtLeastZero));
 }
 
 void MarvaneMaterial::OpaqueEmissiveWeight(const ColorSource& weight) {
-    if (!AcceptsFinite(L"OpaqueEmissiveWeight", weight)) {
-        return;
-    }
-    Accept(mEmissiveWeight, weight, weight.HasNormalizedColor());
+    Accept(mEmissiveWeight, weight, AcceptsInRange(L"OpaqueEmissiveWeight", weight, kUnitRange));
 }
 
 void MarvaneMaterial::MetalReflectance(const ColorSource& reflectance) {
-    if (!AcceptsFinite(L"MetalReflectance", reflectance)) {
-        return;
-    }
-    Accept(mMetalReflectance, reflectance, reflectance.HasNormalizedColor());
+    Accept(mMetalReflectance, reflectance, AcceptsInRange(L"MetalReflectance", reflectance, kUnitRange));
 }
 
 void MarvaneMaterial::LayeredTopReflectance(const FloatSource& reflectance) {
-    if (!AcceptsFinite(L"LayeredTopReflectance", reflectance)) {
-        return;
-    }
-    Accept(mTopReflectance, reflectance, reflectance.HasNormalizedValue(kDielectricReflectance));
+    Accept(mTopReflectance, reflectance,
+           AcceptsInRange(L"LayeredTopReflectance", reflectance, kDielectricRange));
 }
 
 void MarvaneMaterial::LayeredTopDiffuseColor(const ColorSource& color) {
-    if (!AcceptsFinite(L"LayeredTopDiffuseColor", color)) {
-        return;
-    }
-    Accept(mTopDiffuse, color, color.HasNormalizedColor());
+    Accept(mTopDiffuse, color, AcceptsInRange(L"LayeredTopDiffuseColor", color, kUnitRange));
 }
 
 void MarvaneMaterial::LayeredFraction(const FloatSource& fraction) {
-    if (!AcceptsFinite(L"LayeredFraction", fraction)) {
-        return;
-    }
-    Accept(mFraction, fraction, fraction.HasNormalizedValue(kUnit));
+    Accept(mFraction, fraction, AcceptsInRange(L"LayeredFraction", fraction, kUnitRange));
 }
 
 void MarvaneMaterial::LayeredBottomReflectance(const ColorSource& reflectance) {
-    if (!AcceptsFinite(L"LayeredBottomReflectance", reflectance)) {
-        return;
-    }
-    Accept(mBottomReflectance, reflectance, reflectance.HasNormalizedColor());
+    Accept(mBottomReflectance, reflectance,
+           AcceptsInRange(L"LayeredBottomReflectance", reflectance, kUnitRange));
 }
 
 void MarvaneMaterial::LayeredBottomMicrofacetType(MicrofacetTypeEnum type) {
@@ -207,24 +178,15 @@ void MarvaneMaterial::LayeredBottomMicrofacetType(MicrofacetTypeEnum type) {
 }
 
 void MarvaneMaterial::LayeredBottomRoughness(const FloatSource& roughness) {
-    if (!AcceptsFinite(L"LayeredBottomRoughness", roughness)) {
-        return;
-    }
-    Accept(mBottomRoughness, roughness, roughness.HasNormalizedValue(kUnit));
+    Accept(mBottomRoughness, roughness, AcceptsInRange(L"LayeredBottomRoughness", roughness, kUnitRange));
 }
 
 void MarvaneMaterial::LayeredBottomAnisotropy(const FloatSource& anisotropy) {
-    if (!AcceptsFinite(L"LayeredBottomAnisotropy", anisotropy)) {
-        return;
-    }
-    Accept(mBottomAnisotropy, anisotropy, anisotropy.HasNormalizedValue(kUnit));
+    Accept(mBottomAnisotropy, anisotropy, AcceptsInRange(L"LayeredBottomAnisotropy", anisotropy, kUnitRange));
 }
 
 void MarvaneMaterial::LayeredBottomRotation(const FloatSource& rotation) {
-    if (!AcceptsFinite(L"LayeredBottomRotation", rotation)) {
-        return;
-    }
-    Accept(mBottomRotation, rotation, rotation.HasNormalizedValue(kUnit));
+    Accept(mBottomRotation, rotation, AcceptsInRange(L"LayeredBottomRotation", rotation, kUnitRange));
 }
 
 void MarvaneMaterial::LayeredBottomBumpMap(BumpMap* bump) {
@@ -239,47 +201,30 @@ void MarvaneMaterial::LayeredBumpIsNormal(bool isNormal) {
 }
 
 void MarvaneMaterial::TransparentIndexOfRefraction(const FloatSource& index) {
-    if (!AcceptsFinite(L"TransparentIndexOfRefraction", index)) {
-        return;
-    }
-    const bool accepted =
-        index.Source() != FloatSource::SourceLiteral || (index.Literal() > 0.0f && index.Literal() <= 2.5f);
-    Accept(mIndexOfRefraction, index, accepted);
+    Accept(mIndexOfRefraction, index,
+           AcceptsInRange(L"TransparentIndexOfRefraction", index, kIndexOfRefractionRange));
 }
 
 void MarvaneMaterial::TransparentAbsorptionColor(const ColorSource& color) {
-    if (!AcceptsFinite(L"TransparentAbsorptionColor", color)) {
-        return;
-    }
-    Accept(mAbsorptionColor, color, color.HasNormalizedColor());
+    Accept(mAbsorptionColor, color, AcceptsInRange(L"TransparentAbsorptionColor", color, kUnitRange));
 }
 
 void MarvaneMaterial::TransparentAbsorptionDistance(const FloatSource& distance) {
-    if (!AcceptsFinite(L"TransparentAbsorptionDistance", distance)) {
-        return;
-    }
-    Accept(mAbsorptionDistance, distance, distance.IsGreaterThanValue(0.0f));
+    Accept(mAbsorptionDistance, distance,
+           AcceptsInRange(L"TransparentAbsorptionDistance", distance, kAboveZero));
 }
 
 void MarvaneMaterial::GlazingReflectance(const ColorSource& reflectance) {
-    if (!AcceptsFinite(L"GlazingReflectance", reflectance)) {
-        return;
-    }
-    Accept(mGlazingReflectance, reflectance, reflectance.HasNormalizedColor());
+    Accept(mGlazingReflectance, reflectance, AcceptsInRange(L"GlazingReflectance", reflectance, kUnitRange));
 }
 
 void MarvaneMaterial::GlazingTransmissionColor(const ColorSource& color) {
-    if (!AcceptsFinite(L"GlazingTransmissionColor", color)) {
-        return;
-    }
-    Accept(mTransmissionColor, color, color.HasNormalizedColor());
+    Accept(mTransmissionColor, color, AcceptsInRange(L"GlazingTransmissionColor", color, kUnitRange));
 }
 
 void MarvaneMaterial::GlazingTransmissionRoughness(const FloatSource& roughness) {
-    if (!AcceptsFinite(L"GlazingTransmissionRoughness", roughness)) {
-        return;
-    }
-    Accept(mTransmissionRoughness, roughness, roughness.HasNormalizedValue(kUnit));
+    Accept(mTransmissionRoughness, roughness,
+           AcceptsInRange(L"GlazingTransmissionRoughness", roughness, kUnitRange));
 }
 
 void MarvaneMaterial::TilingSubMaterial(bool tiled, bool roundCorner, bool random) {

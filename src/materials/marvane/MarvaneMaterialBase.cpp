@@ -9,8 +9,6 @@ namespace Vyr::Devices {
 
 namespace {
 
-constexpr vec2<float> kUnit{0.0f, 1.0f};
-
 std::unique_ptr<BumpMap> CopyOf(const std::unique_ptr<BumpMap>& bump) {
     return bump ? MakeUnique<BumpMap>(*bump) : nullptr;
 }
@@ -78,31 +76,19 @@ void MarvaneMaterialBase::SurfaceMicrofacetType(MicrofacetTypeEnum type) {
 }
 
 void MarvaneMaterialBase::SurfaceAlbedo(const ColorSource& albedo) {
-    if (!AcceptsFinite(L"SurfaceAlbedo", albedo)) {
-        return;
-    }
-    Accept(mAlbedo, albedo, albedo.HasNormalizedColor());
+    Accept(mAlbedo, albedo, AcceptsInRange(L"SurfaceAlbedo", albedo, kUnitRange));
 }
 
 void MarvaneMaterialBase::SurfaceRoughness(const FloatSource& roughness) {
-    if (!AcceptsFinite(L"SurfaceRoughness", roughness)) {
-        return;
-    }
-    Accept(mRoughness, roughness, roughness.HasNormalizedValue(kUnit));
+    Accept(mRoughness, roughness, AcceptsInRange(L"SurfaceRoughness", roughness, kUnitRange));
 }
 
 void MarvaneMaterialBase::SurfaceAnisotropy(const FloatSource& anisotropy) {
-    if (!AcceptsFinite(L"SurfaceAnisotropy", anisotropy)) {
-        return;
-    }
-    Accept(mAnisotropy, anisotropy, anisotropy.HasNormalizedValue(kUnit));
+    Accept(mAnisotropy, anisotropy, AcceptsInRange(L"SurfaceAnisotropy", anisotropy, kUnitRange));
 }
 
 void MarvaneMaterialBase::SurfaceRotation(const FloatSource& rotation) {
-    if (!AcceptsFinite(L"SurfaceRotation", rotation)) {
-        return;
-    }
-    Accept(mRotation, rotation, rotation.HasNormalizedValue(kUnit));
+    Accept(mRotation, rotation, AcceptsInRange(L"SurfaceRotation", rotation, kUnitRange));
 }
 
 void MarvaneMaterialBase::SurfaceBumpMap(BumpMap* bump) {
@@ -117,10 +103,7 @@ void MarvaneMaterialBase::SurfaceBumpIsNormal(bool isNormal) {
 }
 
 void MarvaneMaterialBase::SurfaceCutout(const FloatSource& cutout) {
-    if (!AcceptsFinite(L"SurfaceCutout", cutout)) {
-        return;
-    }
-    Accept(mCutout, cutout, cutout.HasNormalizedValue(kUnit));
+    Accept(mCutout, cutout, AcceptsInRange(L"SurfaceCutout", cutout, kUnitRange));
 }
 
 void MarvaneMaterialBase::DefaultEnvironmentShading(float factor) {

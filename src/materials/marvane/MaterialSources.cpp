@@ -3,6 +3,7 @@
 #include "vyr/materials/MaterialSources.h"
 
 #include "foundation/NewOrNull.h"
+#include "materials/FiniteValues.h"
 #include "materials/GraphWiring.h"
 #include "vyr/effects/parameters/ParameterInterfaces.h"
 #include "vyr/effects/parameters/ParameterSet.h"
@@ -63,6 +64,13 @@ AFragment* MakeLookup(UString* name, OutParameter* uv) {
 }
 
 } // namespace
+
+// A scale that is not finite would make every lit pixel under the map black.
+void BumpMap::Scale(const vec2<float>& scale) {
+    if (AcceptsFinite(L"BumpMap::Scale", scale)) {
+        mScale = scale;
+    }
+}
 
 MarvaneGraphScope::MarvaneGraphScope() : mOuter(tScope) {
     tScope = this;

@@ -23,14 +23,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-bool InUnit(float value) {
-    return value >= 0.0f && value <= 1.0f;
-}
-
-bool IsUnitColor(const vec3<float>& color) {
-    return InUnit(color.x) && InUnit(color.y) && InUnit(color.z);
-}
-
 /// Registers the wood's own fragments and the Marvane ones before them, each family once.
 void RegisterWoodFragments() {
     static std::mutex registering;
@@ -241,55 +233,35 @@ void MarvaneWoodMaterial::LatewoodColorNoiseProfile(unsigned count, const float*
 // Every test is an ordered comparison, so that a NaN is refused.
 
 void MarvaneWoodMaterial::RingThickness(float thickness) {
-    if (!AcceptsFinite(L"RingThickness", thickness)) {
-        return;
-    }
-    Accept(mRingThickness, thickness, thickness > 0.0f);
+    Accept(mRingThickness, thickness, AcceptsInRange(L"RingThickness", thickness, kAboveZero));
 }
 
 void MarvaneWoodMaterial::LatewoodRatio(float ratio) {
-    if (!AcceptsFinite(L"LatewoodRatio", ratio)) {
-        return;
-    }
-    Accept(mLatewoodRatio, ratio, InUnit(ratio));
+    Accept(mLatewoodRatio, ratio, AcceptsInRange(L"LatewoodRatio", ratio, kUnitRange));
 }
 
 void MarvaneWoodMaterial::EarlywoodSharpness(float sharpness) {
-    if (!AcceptsFinite(L"EarlywoodSharpness", sharpness)) {
-        return;
-    }
-    Accept(mEarlywoodSharpness, sharpness, InUnit(sharpness));
+    Accept(mEarlywoodSharpness, sharpness, AcceptsInRange(L"EarlywoodSharpness", sharpness, kUnitRange));
 }
 
 void MarvaneWoodMaterial::LatewoodSharpness(float sharpness) {
-    if (!AcceptsFinite(L"LatewoodSharpness", sharpness)) {
-        return;
-    }
-    Accept(mLatewoodSharpness, sharpness, InUnit(sharpness));
+    Accept(mLatewoodSharpness, sharpness, AcceptsInRange(L"LatewoodSharpness", sharpness, kUnitRange));
 }
 
 void MarvaneWoodMaterial::EarlywoodColor(const vec3<float>& color) {
-    if (!AcceptsFinite(L"EarlywoodColor", color)) {
-        return;
-    }
     // Colours travel as instance values: the graph stays as it is.
-    if (IsUnitColor(color)) {
+    if (AcceptsInRange(L"EarlywoodColor", color, kUnitRange)) {
         mEarlywoodColor = color;
     }
 }
 
 void MarvaneWoodMaterial::LatewoodColorPower(float power) {
-    if (!AcceptsFinite(L"LatewoodColorPower", power)) {
-        return;
-    }
-    Accept(mLatewoodColorPower, power, power >= 0.0f);
+    Accept(mLatewoodColorPower, power, AcceptsInRange(L"LatewoodColorPower", power, kAtLeastZero));
 }
 
 void MarvaneWoodMaterial::SecondaryHighlightColorPower(float power) {
-    if (!AcceptsFinite(L"SecondaryHighlightColorPower", power)) {
-        return;
-    }
-    Accept(mSecondaryHighlightColorPower, power, InUnit(power));
+    Accept(mSecondaryHighlightColorPower, power,
+           AcceptsInRange(L"SecondaryHighlightColorPower", power, kUnitRange));
 }
 
 void MarvaneWoodMaterial::UseManualLatewoodColor(bool on) {
@@ -297,10 +269,7 @@ void MarvaneWoodMaterial::UseManualLatewoodColor(bool on) {
 }
 
 void MarvaneWoodMaterial::LatewoodColor(const vec3<float>& color) {
-    if (!AcceptsFinite(L"LatewoodColor", color)) {
-        return;
-    }
-    if (IsUnitColor(color)) {
+    if (AcceptsInRange(L"LatewoodColor", color, kUnitRange)) {
         mLatewoodColor = color;
     }
 }
@@ -310,31 +279,19 @@ void MarvaneWoodMaterial::PoreMode(PoreModeEnum mode) {
 }
 
 void MarvaneWoodMaterial::PoreCellSize(float size) {
-    if (!AcceptsFinite(L"PoreCellSize", size)) {
-        return;
-    }
-    Accept(mPoreCellSize, size, size > 0.0f);
+    Accept(mPoreCellSize, size, AcceptsInRange(L"PoreCellSize", size, kAboveZero));
 }
 
 void MarvaneWoodMaterial::PoreRadius(float radius) {
-    if (!AcceptsFinite(L"PoreRadius", radius)) {
-        return;
-    }
-    Accept(mPoreRadius, radius, radius > 0.0f);
+    Accept(mPoreRadius, radius, AcceptsInRange(L"PoreRadius", radius, kAboveZero));
 }
 
 void MarvaneWoodMaterial::PoreColorPower(float power) {
-    if (!AcceptsFinite(L"PoreColorPower", power)) {
-        return;
-    }
-    Accept(mPoreColorPower, power, power >= 0.0f);
+    Accept(mPoreColorPower, power, AcceptsInRange(L"PoreColorPower", power, kAtLeastZero));
 }
 
 void MarvaneWoodMaterial::PoreDepth(float depth) {
-    if (!AcceptsFinite(L"PoreDepth", depth)) {
-        return;
-    }
-    Accept(mPoreDepth, depth, depth >= 0.0f);
+    Accept(mPoreDepth, depth, AcceptsInRange(L"PoreDepth", depth, kAtLeastZero));
 }
 
 void MarvaneWoodMaterial::RaysEnabled(bool on) {
@@ -342,49 +299,31 @@ void MarvaneWoodMaterial::RaysEnabled(bool on) {
 }
 
 void MarvaneWoodMaterial::RayColorPower(float power) {
-    if (!AcceptsFinite(L"RayColorPower", power)) {
-        return;
-    }
-    Accept(mRayColorPower, power, power >= 0.0f);
+    Accept(mRayColorPower, power, AcceptsInRange(L"RayColorPower", power, kAtLeastZero));
 }
 
 void MarvaneWoodMaterial::RaySegmentLength(float length) {
-    if (!AcceptsFinite(L"RaySegmentLength", length)) {
-        return;
-    }
-    Accept(mRaySegmentLength, length, length > 0.0f);
+    Accept(mRaySegmentLength, length, AcceptsInRange(L"RaySegmentLength", length, kAboveZero));
 }
 
 void MarvaneWoodMaterial::RayNumSlices(unsigned slices) {
-    Accept(mRayNumSlices, slices, slices != 0);
+    Accept(mRayNumSlices, slices, AcceptsInRange(L"RayNumSlices", slices, kAtLeastOne));
 }
 
 void MarvaneWoodMaterial::RayEllipseRadius(float radius) {
-    if (!AcceptsFinite(L"RayEllipseRadius", radius)) {
-        return;
-    }
-    Accept(mRayEllipseRadius, radius, radius > 0.0f);
+    Accept(mRayEllipseRadius, radius, AcceptsInRange(L"RayEllipseRadius", radius, kAboveZero));
 }
 
 void MarvaneWoodMaterial::RayEllipseRadiusRatio(float ratio) {
-    if (!AcceptsFinite(L"RayEllipseRadiusRatio", ratio)) {
-        return;
-    }
-    Accept(mRayEllipseRadiusRatio, ratio, ratio >= 1.0f);
+    Accept(mRayEllipseRadiusRatio, ratio, AcceptsInRange(L"RayEllipseRadiusRatio", ratio, kAtLeastOne));
 }
 
 void MarvaneWoodMaterial::FiberRoughness(float roughness) {
-    if (!AcceptsFinite(L"FiberRoughness", roughness)) {
-        return;
-    }
-    Accept(mFiberRoughness, roughness, InUnit(roughness));
+    Accept(mFiberRoughness, roughness, AcceptsInRange(L"FiberRoughness", roughness, kUnitRange));
 }
 
 void MarvaneWoodMaterial::DiffuseWeight(float weight) {
-    if (!AcceptsFinite(L"DiffuseWeight", weight)) {
-        return;
-    }
-    Accept(mDiffuseWeight, weight, InUnit(weight));
+    Accept(mDiffuseWeight, weight, AcceptsInRange(L"DiffuseWeight", weight, kUnitRange));
 }
 
 void MarvaneWoodMaterial::LatewoodBumpEnabled(bool on) {
@@ -392,10 +331,7 @@ void MarvaneWoodMaterial::LatewoodBumpEnabled(bool on) {
 }
 
 void MarvaneWoodMaterial::LatewoodBumpDepth(float depth) {
-    if (!AcceptsFinite(L"LatewoodBumpDepth", depth)) {
-        return;
-    }
-    Accept(mLatewoodBumpDepth, depth, depth >= 0.0f);
+    Accept(mLatewoodBumpDepth, depth, AcceptsInRange(L"LatewoodBumpDepth", depth, kAtLeastZero));
 }
 
 void MarvaneWoodMaterial::GrooveRoughnessEnabled(bool on) {
@@ -403,17 +339,11 @@ void MarvaneWoodMaterial::GrooveRoughnessEnabled(bool on) {
 }
 
 void MarvaneWoodMaterial::GrooveRoughness(float roughness) {
-    if (!AcceptsFinite(L"GrooveRoughness", roughness)) {
-        return;
-    }
-    Accept(mGrooveRoughness, roughness, roughness > 0.0f);
+    Accept(mGrooveRoughness, roughness, AcceptsInRange(L"GrooveRoughness", roughness, kAboveZero));
 }
 
 void MarvaneWoodMaterial::FiberNoiseScale(float scale) {
-    if (!AcceptsFinite(L"FiberNoiseScale", scale)) {
-        return;
-    }
-    Accept(mFiberNoiseScale, scale, InUnit(scale));
+    Accept(mFiberNoiseScale, scale, AcceptsInRange(L"FiberNoiseScale", scale, kUnitRange));
 }
 
 void MarvaneWoodMaterial::CurlyDistortionEnabled(bool on) {
@@ -421,10 +351,7 @@ void MarvaneWoodMaterial::CurlyDistortionEnabled(bool on) {
 }
 
 void MarvaneWoodMaterial::CurlyDistortionScale(float scale) {
-    if (!AcceptsFinite(L"CurlyDistortionScale", scale)) {
-        return;
-    }
-    Accept(mCurlyDistortionScale, scale, scale >= 0.0f);
+    Accept(mCurlyDistortionScale, scale, AcceptsInRange(L"CurlyDistortionScale", scale, kAtLeastZero));
 }
 
 void MarvaneWoodMaterial::CurlyDistortionPattern(TextureInstance* pattern) {
@@ -432,17 +359,12 @@ void MarvaneWoodMaterial::CurlyDistortionPattern(TextureInstance* pattern) {
 }
 
 void MarvaneWoodMaterial::DiffuseNoiseScale(float scale) {
-    if (!AcceptsFinite(L"DiffuseNoiseScale", scale)) {
-        return;
-    }
-    Accept(mDiffuseNoiseScale, scale, InUnit(scale));
+    Accept(mDiffuseNoiseScale, scale, AcceptsInRange(L"DiffuseNoiseScale", scale, kUnitRange));
 }
 
 void MarvaneWoodMaterial::SecondaryHighlightNoiseScale(float scale) {
-    if (!AcceptsFinite(L"SecondaryHighlightNoiseScale", scale)) {
-        return;
-    }
-    Accept(mSecondaryHighlightNoiseScale, scale, InUnit(scale));
+    Accept(mSecondaryHighlightNoiseScale, scale,
+           AcceptsInRange(L"SecondaryHighlightNoiseScale", scale, kUnitRange));
 }
 
 } // namespace Vyr::Devices

@@ -3,6 +3,7 @@
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/objects/Memory.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/objects/math/Plane.h"
 #include "vyr/objects/math/Vector.h"
 
 #include <tbb/blocked_range.h>
@@ -144,10 +145,17 @@ void AddByCornerAngle(const Triangle& triangle, const Corners& unitEdges, const 
     }
 }
 
-/// A face without area or with a corner twice counts for nothing.
-[[gnu::flatten]] WeightedNormal WeighFace(const Corners& corners) {
+/// Whether (p1 - p0) x (p2 - p1) points to the front of a triangle p0, p1, p2. Seen from where that product
+/// points, the corners run clockwise in a left-handed world and counter-clockwise in a right-handed one.
+bool CrossFacesFront() {
+    return Objects::GlobalPrimitiveSetting::mIsLeftHanded != ObjModel::mFrontIsCCW;
+}
+
+/// A face without area or with a corner twice counts for nothing. The normal points to the front.
+[[gnu::flatten]] WeightedNormal WeighFace(const Corners& corners, bool crossFacesFront) {
     const Corners edges = UnitEdges(corners);
-    const Vector normal = Normalize(Cross(edges[0], edges[1]));
+    // Swapping the factors negates the product exactly.
+    const Vector normal = Normalize(crossFacesFront ? Cross(edges[0], edges[1]) : Cross(edges[1], edges[0]));
     if (!(LengthSquared(normal) > 0 && LengthSquared(edges[2]) > 0)) {
         return {normal, {}, false};
     }
@@ -170,11 +178,12 @@ constexpr int kVerticesPerTask = 16384;
 /// is what one thread alone would add.
 void AddWeightedFaceNormals(const Elements& elements, FieldView<const Vector> positions,
                             FieldView<Vector> normals) {
+    const bool crossFacesFront = CrossFacesFront();
     constexpr int kTrianglesPerBatch = 16384;
     constexpr int kTrianglesPerTask = 1024;
     const auto addInOneGo = [&] {
         elements.ForEachTriangle([&](const Triangle& triangle) {
-            AddWeightedNormal(triangle, WeighFace(CornersOf(triangle, positions)), normals);
+            AddWeightedNormal(triangle, WeighFace(CornersOf(triangle, positions), crossFacesFront), normals);
         });
     };
     // One thread alone would only store each face's weights in a batch and read them back.
@@ -196,9 +205,10 @@ void AddWeightedFaceNormals(const Elements& elements, FieldView<const Vector> po
                           [&](const tbb::blocked_range<int>& numbers) {
                               for (int number = numbers.begin(); number != numbers.end(); ++number) {
                                   Triangle triangle;
-                                  faces[number - first] = elements.TriangleAt(number, triangle)
-                                                              ? WeighFace(CornersOf(triangle, positions))
-                                                              : WeightedNormal{};
+                                  faces[number - first] =
+                                      elements.TriangleAt(number, triangle)
+                                          ? WeighFace(CornersOf(triangle, positions), crossFacesFront)
+                                          : WeightedNormal{};
                               }
                           });
     };

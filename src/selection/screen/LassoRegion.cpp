@@ -22,6 +22,19 @@ void LassoRegion::Clear() {
     mBoundingBoxNDC.Clear();
 }
 
+void LassoRegion::Update() {
+    // Converted again for every query, as the polygon's screen points are: the window size may have come
+    // after the points, or changed since they were added.
+    mPointsNDC.Clear();
+    mBoundingBoxNDC.Clear();
+    for (const vec2<float>& point : mPoints) {
+        const vec2<float> ndc = ConvertToNDC(point);
+        mBoundingBoxNDC.Extend(vec3<float>(ndc, 0));
+        mPointsNDC.Add(ndc);
+    }
+    mCenterNDC = ComputeCenterNDC();
+}
+
 vec2<float> LassoRegion::ComputeCenterNDC() const {
     const vec2<float> sum = std::accumulate(mPointsNDC.begin(), mPointsNDC.end(), vec2<float>());
     return sum / static_cast<float>(std::max(mPointsNDC.Count(), 1));

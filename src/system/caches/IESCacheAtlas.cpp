@@ -35,8 +35,12 @@ bool IESCache::IsCurrentSet(const IESModeSet& modes) const {
     if (modes.size() != mCharts.size()) {
         return false;
     }
-    return std::all_of(mCharts.begin(), mCharts.end(),
-                       [&](const ChartMap::value_type& chart) { return modes.contains(chart.first); });
+    // A mode of the set is alive, and so is its web; a chart's mode may have gone and another come to lie
+    // where it lay.
+    return std::all_of(mCharts.begin(), mCharts.end(), [&](const ChartMap::value_type& chart) {
+        const auto mode = modes.find(chart.first);
+        return mode != modes.end() && (*mode ? (*mode)->WebSerial() : 0) == chart.second.web;
+    });
 }
 
 bool IESCache::PlaceCharts(ChartMap& charts, int side, int& layers) {
@@ -128,6 +132,7 @@ bool IESCache::Acquire(const IESModeSet& modes, AutoPtr<TextureInstance>& atlas)
     int width = 0, height = 0;
     for (IESLightingMode* mode : modes) {
         ChartRecord record;
+        record.web = mode ? mode->WebSerial() : 0;
         if (ASimpleTexture* texture = mode ? mode->SimpleTexture() : nullptr) {
             const int bytesPerPixel = AFormatConvertor::BytesPerPixel(texture->Format());
             const vec3<int> size = texture->LevelSize(0);
@@ -159,7 +164,7 @@ bool IESCache::Acquire(const IESModeSet& modes, AutoPtr<TextureInstance>& atlas)
     }
     for (auto& [mode, record] : charts) {
         if (!record.width) {
-            record = ChartRecord();
+            record = ChartRecord{.web = record.web};
         }
         record.texture = nullptr;
         record.data = nullptr;
@@ -175,7 +180,7 @@ bool IESCache::Acquire(const IESModeSet& modes, AutoPtr<TextureInstance>& atlas)
 bool IESCache::GetAtlasInfo(IESLightingMode* mode, int& layer, vec2<float>& origin, vec2<float>& size) const {
     const Threads::Lock lock(SyncRoot());
     const auto found = mCharts.find(mode);
-    if (found == mCharts.end()) {
+    if (found == mCharts.end() || found->second.web != (mode ? mode->WebSerial() : 0)) {
         return false;
     }
     const ChartRecord& record = found->second;

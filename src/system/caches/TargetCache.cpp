@@ -3,6 +3,8 @@
 
 #include "vyr/system/caches/TargetCache.h"
 
+#include "vyr/objects/KString.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/system/CreationParameters.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
@@ -75,6 +77,11 @@ ATarget* TargetCache::AcquireTarget2(int width, int height, EFormat format, EMul
                                      const vec4<float>& clearColor, float clearDepth,
                                      std::uint8_t clearStencil, bool formatAsGiven, bool cube, bool paging,
                                      bool unorderedAccess) {
+    if (width < 1 || height < 1) [[unlikely]] {
+        // No back-end makes such a target; the host learns why it has none.
+        ObjModel::Warning(L"A target must be at least 1 x 1 pixels; the size asked was",
+                          KString().Add(width, L" x ", height).Text());
+    }
     const bool isDepth = AFormatConvertor::IsDepthFormat(format);
     format = ChooseFormat(format, isDepth ? ERasterUsage::DepthStencil : ERasterUsage::RenderTarget,
                           formatAsGiven);

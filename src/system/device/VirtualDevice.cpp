@@ -207,6 +207,22 @@ std::int64_t AVirtualDevice::NextSceneStamp() {
     return sSceneStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// The scene stamp moves at EndScene only: drawn outside a scene, what a light or a material changes is never
+// seen, and the picture stays as it was.
+void AVirtualDevice::TellDrawnOutsideScene() {
+    if (mMaster->mToldDrawnOutsideScene.exchange(true, std::memory_order_relaxed)) {
+        return;
+    }
+    const bool inFrame = mInFrame || mMaster->mInFrame;
+    ObjModel::Warning(inFrame
+                          ? L"A draw came outside a scene: BeginScene was not called, and what lights and "
+                            L"materials change waits for an EndScene. Device:"
+                          : L"A draw came outside a frame and a scene: BeginFrame and BeginScene were not "
+                            L"called, and what lights and materials change waits for an EndScene, the "
+                            L"caches for an EndFrame. Device:",
+                      Name() ? Name()->Text() : nullptr);
+}
+
 bool AVirtualDevice::BeginScene() {
     mInScene = true;
     return true;

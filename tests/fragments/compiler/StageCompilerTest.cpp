@@ -23,6 +23,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -451,31 +452,89 @@ TEST_F(StageCompilerGL, InsertAGeometryStage) {
     }
 }
 
-// A geometry fragment that lives in a host's graph is compiled in that graph: the value that the stage makes
-// for an auto input feeds the stage's copies of the fragment only while the stage compiles, so that no copy
-// that the host's graph keeps is still fed when the host compiles again.
-TEST_F(StageCompilerGL, LetGoOfTheAutoInputsInTheHostsGraph) {
-    AutoPtr<FragmentGraph> host = new FragmentGraph;
-    AutoPtr<ShadeFragment> reader = PassTriangle();
-    AddInput(*reader, "Pc", EType::Float4);
-    host->AddFragment(reader);
-    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
-    set->SetFlags(EStageFlags::UseGeometryShader, true);
-    AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
-    geometry->ShaderFragment(reader);
-    set->AddInstance(geometry);
-    for (int round = 0; round < 2; ++round) {
+/// What a host can read of its graph and of its members' parameters.
+std::string StateOf(const FragmentGraph& graph) {
+    std::ostringstream state;
+    const auto parameters = [&](const char* kind, const AParameterSet& set) {
+        for (const AParameter* parameter : set) {
+            state << " " << kind << " " << parameter << " " << TextOf(parameter->Name()) << " "
+                  << TextOf(parameter->Semantic()) << " " << parameter->Flags();
+            if (const auto* input = InterfaceCast<InParameter>(parameter)) {
+                state << " from " << input->Connection() << " duplicates "
+                      << (input->DuplicateList() ? input->DuplicateList()->Count() : 0);
+            }
+            if (const auto* output = InterfaceCast<OutParameter>(parameter)) {
+                state << " feeds " << output->ConnectionCount();
+            }
+        }
+    };
+    state << "root " << graph.RootFragment() << " primary " << graph.PrimaryOutput() << "\n";
+    parameters("graph input", graph.Inputs());
+    parameters("graph output", graph.Outputs());
+    for (const AFragment* member : graph.Fragments()) {
+        state << "\nmember " << member << " " << TextOf(member->Name()) << " in " << member->Parent();
+        parameters("input", member->Inputs());
+        parameters("output", member->Outputs());
+    }
+    return state.str();
+}
+
+// A stage set's fragment that lives in a host's graph is compiled as the same fragment outside any graph:
+// the host's graph keeps the members, parameters and connections that the host gave it, however often the
+// set is compiled, and nothing of a compile stays behind. So for a geometry fragment, and for a position
+// fragment, whose stage graph is the vertex stage's.
+TEST_F(StageCompilerGL, LeaveTheHostsGraphOfAStageFragmentAsItWas) {
+    struct Row {
+        const char* what;
+        EShaderType type;
+        EStageFlags flag;
+        std::function<AutoPtr<AFragment>()> make;
+    };
+    const Row rows[] = {
+        {"geometry", EShaderType::Geometry, EStageFlags::UseGeometryShader,
+         [] {
+             AutoPtr<AFragment> reader = PassTriangle();
+             AddInput(*reader, "Pc", EType::Float4);
+             return reader;
+         }},
+        {"position", EShaderType::Position, EStageFlags::UsePositionShader, [] { return Prototype("Pc"); }},
+    };
+    const auto compile = [&](ShaderStageSet* set) {
         Material material(false);
         ShaderStageCompiler compiler(*mDevice);
-        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
-        ASSERT_TRUE(compiler.Compile());
-    }
-    for (const AFragment* member : host->Fragments()) {
-        if (member->Name() == reader->Name()) {
-            EXPECT_FALSE(member->Input(N("Pc"))->Connection());
+        EXPECT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        EXPECT_TRUE(compiler.Compile());
+        return std::regex_replace(std::string(compiler.FxFullSource().View()), std::regex("[0-9]+"), "#");
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto stageSetOf = [&](AFragment* fragment) {
+            AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+            set->SetFlags(row.flag, true);
+            AutoPtr<ShaderStageInstance> instance = new ShaderStageInstance(row.type);
+            instance->ShaderFragment(fragment);
+            set->AddInstance(instance);
+            return set;
+        };
+        AutoPtr<FragmentGraph> host = new FragmentGraph;
+        const AutoPtr<AFragment> member = row.make();
+        host->AddFragment(member);
+        host->SetRoot(member->Output(0), true, false);
+        const std::string before = StateOf(*host);
+        const std::string expected = compile(stageSetOf(row.make()));
+        const AutoPtr<ShaderStageSet> hosted = stageSetOf(member);
+        compile(hosted);
+        const int fragments = AFragment::NetObjectCount();
+        const int parameters = AParameter::NetObjectCount();
+        for (int round = 0; round < 200; ++round) {
+            EXPECT_EQ(compile(hosted), expected) << round;
         }
+        EXPECT_EQ(host->Fragments().Count(), 1);
+        EXPECT_EQ(StateOf(*host), before);
+        EXPECT_EQ(AFragment::NetObjectCount(), fragments);
+        EXPECT_EQ(AParameter::NetObjectCount(), parameters);
+        Dismantle(*host);
     }
-    Dismantle(*host);
 }
 
 /// A stage set of the library's PN hull and domain fragments.
@@ -1455,6 +1514,84 @@ TEST_F(StageCompilerGL, EveryStageKindCompilesAndAgreesOnTheVertexFormat) {
         }
         ExpectDriverAgrees(compiler.FxFullSource().View(), *derived);
     }
+}
+
+} // namespace
+} // namespace Vyr::Test
+
+namespace Vyr::Test {
+namespace {
+
+/// A graph of one fragment, the root, that `code` computes in both languages.
+struct OneFragment {
+    OneFragment(const char* name, const std::vector<ParameterSpec>& inputs, EType result,
+                const std::string& hlsl, const std::string& glsl)
+        : shade(MakeShade(name, inputs, {"result", result}, hlsl, glsl)) {
+        graph->AddFragment(shade);
+        graph->SetRoot(shade->Output(0), true, false);
+    }
+    OneFragment(const OneFragment&) = delete;
+    OneFragment& operator=(const OneFragment&) = delete;
+    ~OneFragment() { Dismantle(*graph); }
+
+    AutoPtr<ShadeFragment> shade;
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+};
+
+// What no render target can take, or what no stage hands the pixel stage, is refused by the compilers with
+// an error that names it, before a driver is asked: a varying input that no table knows, such as the clip
+// position, and a result of two or three components. Each compiler and language says the same.
+TEST_F(StageCompilerGL, RefuseWhatThePixelStageCannotRead) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    const OneFragment clipped("clipped", {{"Pc", EType::Float4, nullptr, true}}, EType::Float4,
+                              "float4 clipped(float4 p) { return float4(p.xy * 0.5 + 0.5, 0.0, 1.0); }",
+                              "vec4 clipped(vec4 p) { return vec4(p.xy * 0.5 + 0.5, 0.0, 1.0); }");
+    const OneFragment narrow("narrow", {}, EType::Float3, "float3 narrow() { return float3(0.5, 0.5, 0.5); }",
+                             "vec3 narrow() { return vec3(0.5, 0.5, 0.5); }");
+    const struct {
+        const OneFragment& graph;
+        const char* error;
+    } rows[] = {
+        {clipped, "no stage before the pixel stage hands on its varying input Pc\r\n"},
+        {narrow, "the pixel stage's result is a float3, which no render target takes\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.error);
+        OutParameter* root = row.graph.shade->Output(0);
+        for (AVirtualDevice* device : {mDevice, direct3D.Get()}) {
+            const Compiled staged = CompileFor(*device, root);
+            EXPECT_TRUE(staged.setUp);
+            EXPECT_FALSE(staged.compiled) << staged.text;
+            EXPECT_EQ(staged.errors, row.error);
+            EXPECT_THAT(Messages(), testing::ElementsAre("Compile shader stage No.3 failed."));
+        }
+        const Compiled single = SinglePass(*mDevice, root);
+        EXPECT_FALSE(single.compiled) << single.text;
+        EXPECT_EQ(single.errors, row.error);
+    }
+}
+
+// A scalar result fills the render target's four components, as HLSL spreads it by itself: the text of each
+// compiler draws it on OpenGL, and the HLSL 10.0 stages compile.
+TEST_F(StageCompilerGL, SpreadAScalarResultOverTheTarget) {
+    const OneFragment grey("grey", {}, EType::Float, "float grey() { return 0.5; }",
+                           "float grey() { return 0.5; }");
+    OutParameter* root = grey.shade->Output(0);
+    const Image expected(mWidth, mHeight, [](int, int) { return Color(0.5f, 0.5f, 0.5f, 0.5f); });
+    for (const bool singlePass : {false, true}) {
+        SCOPED_TRACE(singlePass ? "single pass" : "stage by stage");
+        const Compiled compiled = singlePass ? SinglePass(*mDevice, root) : CompileFor(*mDevice, root);
+        ASSERT_TRUE(compiled.compiled) << compiled.errors << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    }
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    const Compiled compiled = CompileFor(*direct3D, root);
+    ASSERT_TRUE(compiled.compiled) << compiled.errors << compiled.text;
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
 }
 
 } // namespace

@@ -24,6 +24,7 @@ namespace {
 using namespace Devices;
 using Effect = BasicMaterialEffect;
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::HasSubstr;
 
 /// The basic material with the light counts as macro values.
@@ -133,6 +134,19 @@ TEST_F(BasicMaterial, SettersDropValuesOutOfRange) {
         EXPECT_EQ(m.Glossiness(), stored) << "down to 0";
         EXPECT_EQ(m.CutoutOpacity(), stored);
     }
+    const std::vector<testing::Matcher<std::string>> told = {
+        EndsWith("kept: Opacity 1.5 (it must lie in [0, 1])"),
+        EndsWith("kept: ReflectionBlend 1.5 (it must lie in [0, 1])"),
+        EndsWith("kept: Opacity -0.1 (it must lie in [0, 1])"),
+        EndsWith("kept: ReflectionBlend -0.1 (it must lie in [0, 1])"),
+        EndsWith("kept: EmissiveColor (-1, 0, 0) (it must be at least 0)"),
+        EndsWith("kept: DiffuseColor (1.2, 0, 0) (it must lie in [0, 1])"),
+        EndsWith("kept: AmbientColor (0, -0.5, 0) (it must lie in [0, 1])"),
+        EndsWith("kept: SpecularColor (0.5, 0.5, 1.01) (it must lie in [0, 1])"),
+        EndsWith("kept: Glossiness -1 (it must be at least 0)"),
+        EndsWith("kept: CutoutOpacity -1 (it must be at least 0)"),
+    };
+    EXPECT_THAT(Messages(), testing::ElementsAreArray(told));
 
     m.AmbientColorSource(Effect::ColorSourceVertex);
     m.AmbientColorSource(Effect::ColorSourceExtra);

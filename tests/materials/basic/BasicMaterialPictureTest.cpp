@@ -417,7 +417,7 @@ TEST_F(BasicMaterialPicture, ASceneWithoutATakenLightDrawsUnlit) {
             lamp.type = untaken;
             AutoPtr<LightInstance> only = untaken != ELightType::Invalid ? AddLight(lamp) : nullptr;
             EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), AllPixels(unlit, 2 * kOneStep));
-            EXPECT_THAT(Messages(), testing::Each(testing::StrEq("bad light type")));
+            EXPECT_THAT(Messages(), testing::Each(testing::StartsWith("bad light type ")));
             if (only) {
                 mScheme->RemoveInstance(only);
             }

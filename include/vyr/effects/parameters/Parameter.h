@@ -101,15 +101,16 @@ public:
     IClone* Clone() const override;
     /// @}
 
-    /// Takes the flags and the value of a parameter of exactly this type and array size; else does nothing.
+    /// Takes the flags and the value of a parameter of exactly this type and array size, and is dirty; else
+    /// does nothing.
     virtual void Copy(const AParameter* source);
-    /// Takes the value and the set bit of a parameter that is stored alike; else does nothing.
+    /// Takes the value and the set bit of a parameter that is stored alike, and is dirty; else does nothing.
     virtual void CopyValue(const AParameter* source);
 
     /// @name Type and shape
     /// @{
     EType Type() const { return mType; }
-    /// Drops the value and leaves a single, unset value of the new type.
+    /// Drops the value and leaves a single, unset and dirty value of the new type.
     void Type(EType type);
     ESubType SubType() const { return mSubType; }
     /// Ignored unless this is a texture or a buffer.
@@ -409,7 +410,13 @@ private:
         return static_cast<T*>(mCell);
     }
     void MarkChanged() {
-        SetFlags(FlagSet | FlagDirty, true);
+        SetFlags(FlagSet, true);
+        NoteValueChange();
+    }
+    /// Marks the own value dirty and counts it, whatever the set bit says: each write of it reaches the next
+    /// draw.
+    void NoteValueChange() {
+        SetFlags(FlagDirty, true);
         sValueChanges.fetch_add(1, std::memory_order_acq_rel);
     }
     bool HasShapeOf(const AParameter& other) const;

@@ -175,7 +175,7 @@ public:
     bool CopyValue(int index, const AParameter* source);
     /// From another cell; an empty one empties this one.
     bool CopyValue(int index, const ParameterValues& source, int sourceIndex);
-    /// Into a parameter's own value, leaving its flags alone.
+    /// Into a parameter's own value, leaving its set bit alone and making it dirty.
     bool CopyValue(AParameter* target, int index) const;
     /// @}
 

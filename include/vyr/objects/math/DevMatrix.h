@@ -21,9 +21,12 @@ struct SProjectionBounds {
 /// that wants the floats. A mat4 holds the same floats in the same order.
 class VYR_OBJECTS_API ADevMatrix : public IClone {
 public:
-    union {
+    // The element names share the array's floats through an anonymous struct, which ISO C++ does not have and
+    // g++ and clang do, as they let a union be read through the member it was not written through:
+    // `__extension__` says that this is meant, so that -Wpedantic leaves a host's build alone.
+    __extension__ union {
         float m[16];
-        struct {
+        __extension__ struct {
             float M11, M12, M13, M14;
             float M21, M22, M23, M24;
             float M31, M32, M33, M34;

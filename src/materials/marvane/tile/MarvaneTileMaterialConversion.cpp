@@ -8,6 +8,7 @@
 #include "vyr/materials/MarvaneNames.h"
 #include "vyr/materials/MarvaneTileMaterial.h"
 #include "vyr/materials/MaterialSources.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/objects/UString.h"
 #include "vyr/system/DeviceNames.h"
 #include "vyr/system/VirtualDevice.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace Vyr::Devices {
 
@@ -116,6 +118,13 @@ EffectInstance* MarvaneTileMaterial::ToEffectInstance(AVirtualDevice& device) {
     static UString* const direct3D11 = DeviceNames::Dx11();
     static UString* const layeredName = Intern(L"Stock_Layered");
     if (device.ClassName() != direct3D11) {
+        // Said at the first such conversion, not at each, which a host may make every frame.
+        if (!std::exchange(mToldNoInstance, true)) {
+            ObjModel::Warning(
+                L"Marvane tile material: only the Direct3D 11 device converts it, and this "
+                L"device gives no instance of it:",
+                device.ClassName() ? device.ClassName()->Text() : nullptr);
+        }
         return nullptr;
     }
     InitializeMarvaneMaterialNames();
