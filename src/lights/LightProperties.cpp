@@ -267,7 +267,11 @@ void BasicLightProperties::LinkToLightFragment(AFragment* fragment) {
     LinkInput(mDirection, fragment, L"direction");
     LinkInput(mSpotlightCosCone, fragment, L"coneCosIO");
     LinkInput(mAttenuation, fragment, L"attenuation");
-    LinkInput(mRange, fragment, L"cutoffRange");
+    // Where the light fades out by distance, its "cutoffRange" is the width of the fade before
+    // "distanceMax", the distance at which it ends, and the light's range is that distance: a range of 10000
+    // there would dim the light to a hundredth of itself at every distance.
+    const bool fades = fragment && fragment->Inputs().IndexOfName(VYR_NAME(L"distanceMax")) >= 0;
+    LinkInput(mRange, fragment, fades ? L"distanceMax" : L"cutoffRange");
 }
 
 void BasicLightProperties::LinkToShadowFragment(AFragment* fragment) {

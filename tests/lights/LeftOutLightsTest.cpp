@@ -1,7 +1,8 @@
 // Lights that could only draw black or nothing: a point or spot light whose attenuation is all zeros, which
 // would be divided by zero at every distance, a light that shines along a direction of (0, 0, 0), and a
 // light of a kind without a fragment. Every family of lit materials leaves them out, with one warning, and
-// draws what the other lights give alone. The solid effect takes no lights.
+// draws what the other lights give alone. The solid effect takes no lights. Beside them, the area lights,
+// which draw as far as their range reaches.
 
 #include "support/PictureTest.h"
 #include "support/StockEffects.h"
@@ -264,6 +265,36 @@ TEST_P(LeftOutByFamily, EachKindWithoutAFragmentIsWarnedOf) {
 INSTANTIATE_TEST_SUITE_P(Families, LeftOutByFamily,
                          testing::Values(&kFamilies[1], &kFamilies[2], &kFamilies[3]),
                          [](const testing::TestParamInfo<const Family*>& info) { return info.param->name; });
+
+// An area light lights the square as far as its range reaches: at the default range over all of it, and
+// not at all where the square lies beyond a range given later, as a point light does. A rectangle far off
+// that faces the square draws as a point light at its centre. Only the lights' own ambient is left out.
+TEST_P(LeftOutByFamily, AnAreaLightReachesAsFarAsItsRange) {
+    BasicLightValues values = Light(ELightType::Point, {30, 0, -40});
+    values.ambientColor = {0, 0, 0};
+    values.direction = {-0.6f, 0, 0.8f};
+    const AutoPtr point = new LightInstance(values);
+    const Image dark(8, 8, kBlack);
+    const Image near = LitBy({point});
+    ASSERT_THAT(near, testing::Not(SamePixels(dark))) << "the point light reaches the square";
+    ASSERT_TRUE(point->LightProperties().Range(40));
+    ASSERT_THAT(LitBy({point}), SamePixels(dark, 0)) << "the square lies beyond the point light's range";
+    for (const ELightType type : {ELightType::Rect, ELightType::Disc}) {
+        values.type = type;
+        const AutoPtr area = new LightInstance(values);
+        const std::wstring name = LightTypeNames[static_cast<std::size_t>(type)];
+        const std::string kind(name.begin(), name.end());
+        const Image lit = LitBy({area});
+        if (type == ELightType::Rect) {
+            EXPECT_THAT(lit, SamePixels(near)) << kind;
+        } else {
+            EXPECT_THAT(lit, testing::Not(SamePixels(dark))) << kind;
+        }
+        EXPECT_TRUE(area->LightProperties().Range(40)) << kind;
+        EXPECT_FLOAT_EQ(area->LightProperties().Range(), 40) << kind;
+        EXPECT_THAT(LitBy({area}), SamePixels(dark, 0)) << kind;
+    }
+}
 
 // Lights of the other kinds read no attenuation.
 TEST(ZeroAttenuationKinds, OnlyPointAndSpotLightsDivideByIt) {

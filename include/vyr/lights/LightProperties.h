@@ -219,6 +219,7 @@ public:
     /// @}
 
     /// Links the light values to the fragment's inputs of their names; null, or a missing name, unlinks.
+    /// The range goes to "distanceMax" where the fragment has one, the distance at which such a light ends.
     /// The local values are not written into the inputs.
     void LinkToLightFragment(AFragment* fragment);
     /// The same for the shadow values and the shadower's fragment, whose "shadowMapSize" input then follows

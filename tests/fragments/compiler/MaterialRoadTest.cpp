@@ -575,7 +575,6 @@ TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
     spot.position = {0.2f, -0.1f, 0};
     spot.direction = {0, 0, 1};
     spot.spotCone = {2.4f, 2.6f};
-    spot.range = 1;
     const auto drawScene = [&](EffectInstance* instance, bool blocker) {
         UseState("FillNoCull");
         Draw(MakeQuad(-1, -1, 1, 1, kFloor), instance);
