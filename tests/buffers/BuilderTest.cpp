@@ -374,6 +374,24 @@ TEST_F(VertexFields, AreCopiedByPositionOrByUsage) {
     EXPECT_EQ(narrow.Normal(), Float3(-1));
 }
 
+// The long form of a vertex gives each of its values to its own field.
+TEST_F(VertexFields, TheLongFormFillsEveryField) {
+    const Bits bits = Bits::Position | Bits::Normal | Bits::Tangent | Bits::Binormal | Bits::FloatColor |
+                      TexCoordBit(0) | TexCoordBit(1) | TexCoordBit(2) | TexCoordBit(3);
+    VertexBufferBuilder builder(0, new VertexFormat(bits));
+    const vec2<float> uvs[] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    builder.AddVertex({1, 2, 3}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0.25f, 0.5f, 0.75f, 1}, uvs[0], uvs[1],
+                      uvs[2], uvs[3]);
+    EXPECT_EQ(builder.Position(), vec3<float>(1, 2, 3));
+    EXPECT_EQ(builder.Normal(), vec3<float>(0, 1, 0));
+    EXPECT_EQ(builder.Tangent(), vec3<float>(1, 0, 0));
+    EXPECT_EQ(builder.Bitangent(), vec3<float>(0, 0, 1));
+    EXPECT_EQ(builder.Color(), vec4<float>(0.25f, 0.5f, 0.75f, 1));
+    for (int set = 0; set < 4; ++set) {
+        EXPECT_EQ(builder.TexCoord2D(set), uvs[set]) << set;
+    }
+}
+
 TEST_F(VertexFields, ConvertColours) {
     const struct {
         EVertexFieldType type;
