@@ -401,21 +401,25 @@ TEST_F(BufferTest, GoesToDiskFromWhereverItIs) {
 }
 
 TEST_F(BufferTest, PagesOutAsFarAsThePressuresAsk) {
-    constexpr float kLow = 0, kPaging = 0.8f, kHigh = 0.95f;
+    // The two high thresholds apart, and pressures exactly at them, so that neither stands in for the other.
+    constexpr float kLow = 0, kPaging = 0.8f, kSystemHigh = 0.9f, kDeviceHigh = 0.85f;
+    const ScopedValue systemHigh(ObjModel::mThresholdForHighCPUMemoryPressure, kSystemHigh);
+    const ScopedValue deviceHigh(ObjModel::mThresholdForHighGPUMemoryPressure, kDeviceHigh);
     const struct {
         EBufferState from;
         bool old;
         float system, device;
         EBufferState to;
     } cases[] = {
-        {System, true, kLow, kHigh, System},
+        {System, true, kLow, kDeviceHigh, System},
         {System, false, kPaging, kLow, System},
+        {System, false, kDeviceHigh, kLow, System},
         {System, true, kPaging, kLow, Disk},
-        {System, false, kHigh, kLow, Disk},
-        {Device, false, kHigh, kPaging, Device},
+        {System, false, kSystemHigh, kLow, Disk},
+        {Device, false, kSystemHigh, kPaging, Device},
         {Device, true, kLow, kPaging, System},
-        {Device, false, kPaging, kHigh, System},
-        {Device, false, kHigh, kHigh, Disk},
+        {Device, false, kPaging, kDeviceHigh, System},
+        {Device, false, kSystemHigh, kDeviceHigh, Disk},
         {DeviceAndSystem, true, kPaging, kLow, Device | Disk},
         {DeviceAndSystem, true, kPaging, kPaging, Disk},
     };
@@ -434,7 +438,7 @@ TEST_F(BufferTest, PagesOutAsFarAsThePressuresAsk) {
     const auto mapped = MakeIndices(kIndices, Device);
     const MappedIndices reader(mapped);
     for (AIndexBuffer* buffer : {dynamic.Get(), inUse.Get(), mapped.Get()}) {
-        buffer->DisposeOld(Sys::FrameStamp(), 10, kLow, kHigh);
+        buffer->DisposeOld(Sys::FrameStamp(), 10, kLow, kDeviceHigh);
         EXPECT_TRUE(buffer->IsHwBuffer());
     }
 }

@@ -110,6 +110,15 @@ TEST_F(IndexBuilder, TurnsStripsIntoLists) {
     }
     source->ElementCount(1);
     EXPECT_THAT(listOf(EPrimitiveType::TriangleStrip), ElementsAre());
+
+    // No source, or no room in a buffer edited in place, adds nothing and says so.
+    IndexBufferBuilder empty(0);
+    EXPECT_FALSE(empty.AddIndices(nullptr, 0, EPrimitiveType::TriangleList));
+    EXPECT_EQ(empty.Count(), 0);
+    source->ElementCount(5);
+    IndexBufferBuilder inPlace(MakeIndices({1, 2, 3}, EBufferState::Device, EElementFormat::Index16).Get());
+    EXPECT_FALSE(inPlace.AddIndices(source, 0, EPrimitiveType::TriangleList));
+    EXPECT_THAT(IndicesOf(inPlace), ElementsAre(1, 2, 3));
 }
 
 TEST_F(IndexBuilder, ChecksTheWidthOnlyForADeviceWithShortIndices) {
@@ -365,6 +374,24 @@ TEST_F(VertexFields, AreCopiedByPositionOrByUsage) {
     EXPECT_EQ(narrow.Normal(), Float3(-1));
 }
 
+// The long form of a vertex gives each of its values to its own field.
+TEST_F(VertexFields, TheLongFormFillsEveryField) {
+    const Bits bits = Bits::Position | Bits::Normal | Bits::Tangent | Bits::Binormal | Bits::FloatColor |
+                      TexCoordBit(0) | TexCoordBit(1) | TexCoordBit(2) | TexCoordBit(3);
+    VertexBufferBuilder builder(0, new VertexFormat(bits));
+    const vec2<float> uvs[] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    builder.AddVertex({1, 2, 3}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0.25f, 0.5f, 0.75f, 1}, uvs[0], uvs[1],
+                      uvs[2], uvs[3]);
+    EXPECT_EQ(builder.Position(), vec3<float>(1, 2, 3));
+    EXPECT_EQ(builder.Normal(), vec3<float>(0, 1, 0));
+    EXPECT_EQ(builder.Tangent(), vec3<float>(1, 0, 0));
+    EXPECT_EQ(builder.Bitangent(), vec3<float>(0, 0, 1));
+    EXPECT_EQ(builder.Color(), vec4<float>(0.25f, 0.5f, 0.75f, 1));
+    for (int set = 0; set < 4; ++set) {
+        EXPECT_EQ(builder.TexCoord2D(set), uvs[set]) << set;
+    }
+}
+
 TEST_F(VertexFields, ConvertColours) {
     const struct {
         EVertexFieldType type;
@@ -418,6 +445,7 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     builder.PointSize(0, 2.5f);
     const std::uint32_t packed[] = {0x11223344, 0x55667788};
     builder.SetColors(1, 2, packed);
+    builder.SetColors(0, 1, &packed[1]); // one vertex alone
     const vec4<float> red(1, 0, 0, 1);
     builder.SetColors(5, 1, &red); // grows by one vertex
     const float indices[] = {3, 4};
@@ -439,7 +467,8 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     const AutoPtr<AVertexBuffer> buffer = builder.ToVertexBuffer(mDevice);
     std::vector<float> expected;
     for (const Words& vertex :
-         {Words({1, 2, 3, 0, 3, 0, 0, 0, 0, 0}), Words({4, 5, 6, bits(0x11223344), 4, 4, 0, 0, 0, 0}),
+         {Words({1, 2, 3, bits(0x55667788), 3, 0, 0, 0, 0, 0}),
+          Words({4, 5, 6, bits(0x11223344), 4, 4, 0, 0, 0, 0}),
           Words({0.1f, 0.2f, 0.3f, bits(0x55667788), 0, 0, 0, 0, 0, 0}),
           Words(std::begin(raw), std::end(raw)), Words({-1, -2, -3, bits(0x40102030), 6, 2.5f, 0, 0, 0, 0}),
           Words({0, 0, 0, bits(0xFFFF0000), 0, 0, 0, 0, 0, 0}), Words(std::begin(raw), std::end(raw))}) {

@@ -294,6 +294,12 @@ TEST_F(SplitMeshes, CompleteAndMeasureEverySubMesh) {
     }
     EXPECT_TRUE(mMesh->ComputeMissingVertexData(required, 0));
     EXPECT_TRUE((*mMesh)[1]->VertexFormat()->Contains(EVertexFieldUsage::DrawOrderZ));
+    {
+        // Asked for what it holds already, it has nothing to do, even with a part busy.
+        const MappedStream busy(static_cast<SimpleMesh*>((*mMesh)[0])->VertexBuffer(), 0,
+                                EAccessFlags::Write);
+        EXPECT_TRUE(mMesh->ComputeMissingVertexData(required, 0));
+    }
     EXPECT_FALSE(mMesh->ComputeMissingVertexData(nullptr, 0));
 
     // A part that had no box when it came is measured as it is now.

@@ -191,6 +191,18 @@ TEST_F(IndexAdjacency, TrianglesThatTakeNoPartRepeatTheirOwnCorners) {
     EXPECT_THAT(
         IndicesIn(Generate(kTriangle, {0, 1, 2, 1, 0, 0xFFFF}, TriangleList, EElementFormat::Index16)),
         ElementsAre(0, 2, 1, 0, 2, 1, 1, 0xFFFF, 0, 1, 0xFFFF, 0));
+
+    // One that comes first leaves the adjacency of those after it as it would be without it.
+    const Points square = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const Indices pair =
+        IndicesIn(Generate(square, {0, 1, 2, 2, 1, 3}, TriangleList, EElementFormat::Index16));
+    ASSERT_EQ(pair.size(), 12u);
+    EXPECT_EQ(pair[3], 3u) << "the two share a side";
+    Indices after =
+        IndicesIn(Generate(square, {1, 0, 0xFFFF, 0, 1, 2, 2, 1, 3}, TriangleList, EElementFormat::Index16));
+    ASSERT_EQ(after.size(), 18u);
+    EXPECT_THAT(Indices(after.begin(), after.begin() + 6), ElementsAre(1, 0xFFFF, 0, 1, 0xFFFF, 0));
+    EXPECT_EQ(Indices(after.begin() + 6, after.end()), pair);
 }
 
 TEST_F(IndexAdjacency, RefusesWhatIsNoTriangleMesh) {

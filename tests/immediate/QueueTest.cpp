@@ -139,7 +139,10 @@ TEST_F(Queue, AMeshThatIsTooLargeIsNotDrawn) {
 
     EXPECT_FALSE(mDrawing.ImmediateDraw(*mContext, mSolid, Mesh(PointList, 5), nullptr));
     EXPECT_THAT(Messages(), ElementsAre(HasSubstr("Insufficient Dynamic Buffers in Pool")));
+    // Each attempt whose buffer then finds no room submits what the device holds before the next.
+    TakeCalls(mDevice);
     EXPECT_FALSE(mDrawing.ImmediateDraw(*mContext, mSolid, Mesh(TriangleStrip, 4), nullptr));
+    EXPECT_THAT(TakeCalls(mDevice, "FinishCommands"), ElementsAre("FinishCommands(2)", "FinishCommands(2)"));
     EXPECT_THAT(Messages(),
                 testing::Contains(HasSubstr("Insufficient Dynamic Index Buffer Memory. REQ:6 AVAIL:5")));
 

@@ -309,8 +309,10 @@ TEST_F(BakingTest, AnInstanceHandsTheMappingToItsParameterAndIsBakedOnce) {
     EXPECT_EQ(instance->Transform(), Identity());
 
     instance->AddIDeleteAttachment(ParameterDependencyInfo::InterfaceID(), new ParameterDependencyInfo(0));
-    BuildProceduralTexture(*mDevice, instance, geometry, effectInstance, {16, 16, -1});
-    EXPECT_EQ(instance->TheTexture()->Width(), 16);
+    // One texel across is a size like any other.
+    BuildProceduralTexture(*mDevice, instance, geometry, effectInstance, {1, 16, -1});
+    EXPECT_EQ(instance->TheTexture()->Width(), 1);
+    EXPECT_EQ(instance->TheTexture()->Height(), 16);
     EXPECT_EQ(instance->Transform(), Scale({0.5f, 0.25f, 0.125f}));
     EXPECT_EQ(effectInstance->Values().AsMatrix(0), instance->Transform());
     EXPECT_EQ(ProceduralTextureData::AttachedTo(*instance), nullptr);

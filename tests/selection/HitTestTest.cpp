@@ -92,6 +92,23 @@ TEST_F(HitTestTest, PlanarOverlapsAgreeWithSeparatingAxes) {
     }
 }
 
+// A segment that only runs along a side of the rectangle, from outside, does not overlap it; the random
+// trials above leave such touching cases undecided.
+TEST_F(HitTestTest, ASegmentAlongASideOfARectangleDoesNotOverlapIt) {
+    const _Box2 box({-0.7f, -0.4f}, {0.7f, 0.4f});
+    const struct {
+        Point2 a, b;
+        bool overlaps;
+    } cases[] = {
+        {{-1, 0.4f}, {1, 0.4f}, false},   {{-1, -0.4f}, {1, -0.4f}, false}, {{0.7f, -1}, {0.7f, 1}, false},
+        {{-0.7f, -1}, {-0.7f, 1}, false}, {{-1, 0.39f}, {1, 0.39f}, true},  {{0.69f, -1}, {0.69f, 1}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HitTest::SegmentRectangleOverlap(c.a, c.b, box), c.overlaps)
+            << c.a.x << ", " << c.a.y << " to " << c.b.x << ", " << c.b.y;
+    }
+}
+
 TEST_F(HitTestTest, SpatialOverlapsAgreeWithSeparatingAxes) {
     const Point3 halfSize(0.7f, 0.4f, 0.5f);
     const Box3 box(-halfSize, halfSize);

@@ -192,6 +192,8 @@ TEST_F(ImageFiles, RadianceScanlines) {
         "#?RGBE\nFORMAT=32-bit_rle_rgbe\n" + std::string(256, '#') + "-Y 1 +X 1\n",
         header + "+Y 1 +X 1\n",
         header + "-Y -1 +X 1\n",
+        header + "-Y 0 +X 1\n",
+        header + "-Y 1 +X 0\n",
         header + "-Y 1 +X 8\n\2\2\0\11"s,
         header + "-Y 1 +X 8\n\2\2\0\10\0"s,
         header + "-Y 1 +X 8\n\2\2\0\10\211"s};

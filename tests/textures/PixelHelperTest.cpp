@@ -223,6 +223,10 @@ TEST(Resamplers, PickPixels) {
                 ElementsAre(0, 5, 9));
     EXPECT_THAT(Resample(NearestNeighborResampler(), Ramp<float>(10), {1, 10}, {1, 3}), ElementsAre(0, 3, 6));
     EXPECT_THAT(Resample(ScaleResampler(), Ramp<float>(10), {10, 1}, {3, 1}), ElementsAre(0, 3, 7));
+    // Nine to twenty: sample i takes the source sample nearest i * 9 / 20, so that 0.45 still goes down,
+    // and the last is held at the far edge.
+    EXPECT_THAT(Resample(ScaleResampler(), Ramp<float>(9), {9, 1}, {20, 1}),
+                ElementsAre(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 5, 6, 6, 7, 7, 8, 8, 8));
 }
 
 TEST(Resamplers, FiltersReproduceARamp) {
