@@ -6,6 +6,7 @@
 #include "vyr/lights/LightingMode.h"
 #include "vyr/system/Types.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -154,7 +155,7 @@ public:
     /// Refreshes each light and hands the records, textures and geometries to the fragment's inputs.
     bool ActivateShadeFragment(ShadeFragment* fragment, ADrawContext* context);
     AFragmentInstance* CreateFragmentInstance() { return nullptr; }
-    bool UpdateFragmentInstance(int, AFragmentInstance*) { return true; }
+    bool UpdateFragmentInstance(std::int64_t, AFragmentInstance*) { return true; }
 
 private:
     void ReleaseLights();
