@@ -4,9 +4,11 @@
 #include "shaders/DepthMapTexts.h"
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
+#include "shaders/HatchTexts.h"
 #include "shaders/LineTexts.h"
 #include "shaders/SilhouetteTexts.h"
 #include "shaders/SolidTexts.h"
+#include "shaders/SymbolSetTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/HlslOnOpenGL.h"
 #include "support/PictureTest.h"
@@ -422,6 +424,72 @@ TEST_F(HlslPicture, AClippedDirect3D9DrawInDrawOrderWritesItsDepthPerPixel) {
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(0.25f, 0.25f, 0, 1)));
     }
+}
+
+// Direct3D 9's hatch pixel stage finds its pixel from the clip position, so it must divide by w: a point
+// whose clip position is scaled lands where it did, on a line when it lies on one and between lines
+// otherwise.
+TEST_F(HlslPicture, TheDirect3D9HatchFindsItsPixelFromTheClipPositionDividedByW) {
+    std::string text(kHatchTexts.direct3D9);
+    const std::string technique = "technique Main {\n    pass P0 {\n        VertexShader = compile vs_2_0";
+    const std::size_t at = text.find(technique);
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, text.find("}\n}\n", at) + 4 - at);
+    // The probe has no uniforms of its own: the hatch's defaults and a 40 by 40 viewport stand in for them.
+    text = std::regex_replace(text, std::regex(R"(UNIFORM (float\d?) (g\w+) : \w+ = ([^;]+);)"),
+                              "static const $1 $2 = $3;");
+    const std::string viewport = "UNIFORM float2 gViewportPixelSize : ViewportPixelSize;";
+    ASSERT_NE(text.find(viewport), std::string::npos);
+    text.replace(text.find(viewport), viewport.size(),
+                 "static const float2 gViewportPixelSize = float2(40.0, 40.0);");
+    // With slope 1 and period 10, (0, 0.05) in normalised coordinates lies on a line, whose colour is black;
+    // (0, 0.3) lies half a period away, in the yellow tint.
+    const std::string probe = R"(
+float HatchRed(float2 ndc, float w) {
+    Varyings v;
+    v.clipPosition = float4(ndc * w, 0.5 * w, w);
+    v.diffuseColor = float3(0.0, 0.0, 0.0);
+    v.specularColor = float3(0.0, 0.0, 0.0);
+    return PS_Hatch(v).r;
+}
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    return float4(HatchRed(float2(0.0, 0.05), 1.0), HatchRed(float2(0.0, 0.05), 4.0),
+                  HatchRed(float2(0.0, 0.3), 1.0), HatchRed(float2(0.0, 0.3), 4.0));
+}
+)";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text + probe, "PS_Probe", "--hlsl-dx9-compatible")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    // Red on the line and in the tint, each at w = 1 and w = 4.
+    const Color red = ReadBack(target).At(0, 0);
+    EXPECT_LT(red.x, 0.5f);
+    EXPECT_FLOAT_EQ(red.y, red.x);
+    EXPECT_FLOAT_EQ(red.z, 1.0f);
+    EXPECT_FLOAT_EQ(red.w, 1.0f);
+}
+
+// The Direct3D symbol vertex stage hands each symbol's colour and texture place on to the pixel.
+TEST_F(HlslPicture, TheDirect3DSymbolVertexKeepsItsColourAndPlaceInTheTexture) {
+    std::string text(kSymbolSetTexts.direct3D10);
+    ASSERT_NE(text.find("technique10 Main"), std::string::npos);
+    text.resize(text.find("technique10 Main"));
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    VertexInput input;
+    input.inAnchor = float3(0.0, 0.0, 0.0);
+    input.inColor = float4(0.2, 0.4, 0.6, 0.8);
+    input.inOffset = float2(0.0, 0.0);
+    input.inUV = float2(0.25, 0.75);
+    RasterVertex vertex = VS_Symbol(input);
+    return float4(vertex.color.xz, vertex.uv);
+}
+)";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text + probe, "PS_Probe")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(0.2f, 0.6f, 0.25f, 0.75f)));
 }
 
 /// `text` with the stream of its geometry stage replaced by one of the probe's own, which counts the vertices

@@ -262,7 +262,8 @@ TEST_F(SurfacePicture, ZebraStripesHaveThePhaseOfTheirMapping) {
     for (int type = 0; type <= 6; ++type) {
         zebra->ZebraEffectType(static_cast<ZebraEffect::_ZebraEffectType>(type));
         Picture(zebra); // So that the values below reach a variant that is already in use.
-        const float direction = 0.1f * type + 0.2f, density = 5.0f + type;
+        // A density that is not whole, so that a mapping off by a whole turn shows.
+        const float direction = 0.1f * type + 0.2f, density = 5.5f + type;
         const Vector color0(0.1f * type, 0, 1), color1(1, 1, 0.1f * type);
         zebra->StripeDir(direction);
         zebra->StripeDensity(density);
