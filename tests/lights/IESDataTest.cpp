@@ -56,11 +56,15 @@ TEST_F(IESRead, ReadsTheLayout) {
     IESData data;
     ASSERT_TRUE(Read(text, data));
     ASSERT_EQ(data.LabelCount(), 6);
+    EXPECT_EQ(data.Label(0), "IESNA:LM-63-2002"); // the first line is a label like any other
     EXPECT_EQ(data.Label(5), std::string(82, 'b'));
     EXPECT_EQ(data.Label(1), std::string(82, 'a'));
     EXPECT_EQ(data.Label(2), std::string(18, 'a'));
     EXPECT_EQ(data.Label(3), "");
     EXPECT_EQ(data.Label(4), "[LAMP] \r"); // a carriage return stays in a label
+    for (const int outside : {-1, 6}) {
+        EXPECT_EQ(data.Label(outside), "") << outside;
+    }
     int lamps = 0;
     double lumens = 0, multiplier = 0;
     data.GetLamps(lamps, lumens, multiplier);
