@@ -638,5 +638,21 @@ TEST(IESData, LuminousOpenings) {
     }
 }
 
+TEST_F(IESRead, SamplesPastThePolesAreThoseAtThePoles) {
+    // Candela falling by 1 a degree over a grid from 0 to 180: the curve passes through its samples, so one
+    // at a grid angle is 200 less that angle, and one past either pole is the pole's.
+    IESFile file;
+    file.vertical = Angles(0, 180, 10);
+    file.candela = [](double v, double) { return 200 - v; };
+    IESData data;
+    ASSERT_TRUE(Read(file.Text(), data));
+    const struct {
+        double vertical, candela;
+    } cases[] = {{-5, 200}, {0, 200}, {170, 30}, {180, 20}, {185, 20}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(data.SampleData(c.vertical, 0, Symmetry::AxisSymmetry), c.candela, 1e-9) << c.vertical;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
