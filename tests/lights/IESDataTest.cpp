@@ -56,11 +56,15 @@ TEST_F(IESRead, ReadsTheLayout) {
     IESData data;
     ASSERT_TRUE(Read(text, data));
     ASSERT_EQ(data.LabelCount(), 6);
+    EXPECT_EQ(data.Label(0), "IESNA:LM-63-2002"); // the first line is a label like any other
     EXPECT_EQ(data.Label(5), std::string(82, 'b'));
     EXPECT_EQ(data.Label(1), std::string(82, 'a'));
     EXPECT_EQ(data.Label(2), std::string(18, 'a'));
     EXPECT_EQ(data.Label(3), "");
     EXPECT_EQ(data.Label(4), "[LAMP] \r"); // a carriage return stays in a label
+    for (const int outside : {-1, 6}) {
+        EXPECT_EQ(data.Label(outside), "") << outside;
+    }
     int lamps = 0;
     double lumens = 0, multiplier = 0;
     data.GetLamps(lamps, lumens, multiplier);
@@ -631,6 +635,22 @@ TEST(IESData, LuminousOpenings) {
         IESData data;
         data.SetOpening(Devices::IES_Units::Meters, c.w, c.l, c.h);
         EXPECT_EQ(data.GetLuminousOpening(), c.shape) << c.w << " " << c.l << " " << c.h;
+    }
+}
+
+TEST_F(IESRead, SamplesPastThePolesAreThoseAtThePoles) {
+    // Candela falling by 1 a degree over a grid from 0 to 180: the curve passes through its samples, so one
+    // at a grid angle is 200 less that angle, and one past either pole is the pole's.
+    IESFile file;
+    file.vertical = Angles(0, 180, 10);
+    file.candela = [](double v, double) { return 200 - v; };
+    IESData data;
+    ASSERT_TRUE(Read(file.Text(), data));
+    const struct {
+        double vertical, candela;
+    } cases[] = {{-5, 200}, {0, 200}, {170, 30}, {180, 20}, {185, 20}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(data.SampleData(c.vertical, 0, Symmetry::AxisSymmetry), c.candela, 1e-9) << c.vertical;
     }
 }
 

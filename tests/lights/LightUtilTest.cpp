@@ -172,6 +172,10 @@ TEST(LightUtil, SpotFluxMatchesTheIntegralOfItsCosinePower) {
     const double narrow = LightUtil::ComputeNormalizedSpotFlux(0, kPi);
     EXPECT_TRUE(std::isfinite(narrow));
     EXPECT_GT(narrow, 0);
+    // It is spread as the narrowest beam a spot keeps, 1e-4 radians: the exponent of that cosine lobe
+    // fixes the candela of a default spot, so it is pinned here.
+    const double exponent = std::log(0.5) / std::log(std::cos(1e-4 / 2)) + 1;
+    EXPECT_NEAR(narrow, 2 * kPi / exponent, 1e-9 * narrow);
     EXPECT_DOUBLE_EQ(LightUtil::ComputeNormalizedSpotFlux(4, 1), 2 * kPi * (1 - std::cos(0.5)));
     EXPECT_DOUBLE_EQ(LightUtil::ComputeNormalizedSpotFlux(4, 7), 2 * kPi);
 }

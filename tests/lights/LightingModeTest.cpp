@@ -255,6 +255,14 @@ TEST_F(IESMode, ConvertsByTheFilesLumensAndMaximum) {
     ASSERT_TRUE(mode->GenerateTexture(mDevice));
     mode->SetValues(description);
     EXPECT_EQ(description.webTexture.Get(), mode->GetTextureInstance());
+    // A copy and an assignment draw with the web already made, not without one.
+    const AutoPtr<IESLightingMode> copy = mode->Clone();
+    AutoPtr<IESLightingMode> assigned = new IESLightingMode(Write(file, "assigned.ies"));
+    *assigned = *mode;
+    for (const IESLightingMode* other : {copy.Get(), assigned.Get()}) {
+        ASSERT_NE(mode->GetTextureInstance(), nullptr);
+        EXPECT_EQ(other->GetTextureInstance(), mode->GetTextureInstance());
+    }
 
     // Without lumens, -1 or none, the file's candela are absolute.
     for (const double lumens : {-1.0, 0.0}) {
